@@ -1,0 +1,41 @@
+// Audio file decoder: recognises the music by content (WAV first, then Ogg Vorbis) and yields
+// interleaved signed 16-bit samples. Made on the main thread; read on the audio thread once the
+// music plays.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "platform/files/buffered_reader.h"
+#include "platform/result.h"
+
+namespace decode {
+
+class MusicDecoder {
+public:
+    // Takes the reader. Reads only the beginning of the stream: enough to recognise the format,
+    // read the headers and prepare the first samples. On failure the reader, and with it the
+    // file, is released before this returns.
+    static Result<MusicDecoder> open(files::BufferedReader reader);
+
+    MusicDecoder(MusicDecoder&&) noexcept;
+    MusicDecoder& operator=(MusicDecoder&&) noexcept;
+    ~MusicDecoder();
+
+    std::uint16_t channels() const;
+    std::uint32_t sample_rate() const;
+
+    // Reads up to frame_count frames of interleaved samples into `into`, which holds
+    // frame_count * channels() values. Yields the frames read: 0 at the end of the music or
+    // after a read or decoding error, from which it does not recover.
+    std::size_t read(std::int16_t* into, std::size_t frame_count);
+
+    class Format;  // one per recognised file format
+
+private:
+    explicit MusicDecoder(std::unique_ptr<Format> format);
+    std::unique_ptr<Format> format_;
+};
+
+}  // namespace decode

@@ -1,0 +1,15 @@
+// Descriptions of input/output failures: the failure's kind and the system's message.
+#pragma once
+
+#include "platform/result.h"
+
+namespace files {
+
+// A failure for the error number of a failed system call, e.g.
+// "not found: No such file or directory (os error 2)".
+Failure io_failure(int error_number);
+
+// The kind of an input/output failure for an error number, e.g. "not found".
+const char* io_failure_kind(int error_number);
+
+}  // namespace files
