@@ -1,5 +1,4 @@
 #include "platform/runtime/process_runtime.h"
+#include "src/main_routine.h"
 
-void demo_main() {}
-
-int main() { return runtime::run_main(demo_main); }
+int main() { return runtime::run_main(host::main_routine); }

@@ -10,6 +10,10 @@
 #include "platform/files/buffered_reader.h"
 #include "platform/result.h"
 
+namespace audio {
+class PlaybackQueue;
+}
+
 namespace decode {
 
 class MusicDecoder {
@@ -36,6 +40,11 @@ public:
 private:
     explicit MusicDecoder(std::unique_ptr<Format> format);
     std::unique_ptr<Format> format_;
+
+    // Once appended, the decoder is the engine's: the engine drops it on the audio thread when
+    // the music ends, which is not a release of the main routine's and is not noted.
+    friend class audio::PlaybackQueue;
+    bool note_release_ = true;
 };
 
 }  // namespace decode

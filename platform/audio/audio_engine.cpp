@@ -1,0 +1,118 @@
+#include "platform/audio/audio_engine.h"
+
+#include <SDL.h>
+
+#include <future>
+#include <mutex>
+#include <utility>
+
+#include "platform/audio/converted_music.h"
+#include "platform/audio/mixer.h"
+#include "platform/audio/sound_server.h"
+#include "platform/runtime/release_trace.h"
+
+namespace audio {
+
+struct OutputDevice::State {
+    // None where the sound server cannot say what it mixes in for the device.
+    std::optional<ReportedFormat> reported;
+};
+
+struct PlaybackQueue::State {
+    // The slot for the receiving end of the latest end-of-sound signal, under its own lock.
+    std::mutex slot_lock;
+    std::optional<std::future<void>> end_of_sound;
+    // The queue's share of the engine: the mixer itself belongs to the engine.
+    Mixer* mixer = nullptr;
+};
+
+namespace {
+
+// Starts SDL's audio once per process; it is never shut down.
+bool audio_started() {
+    static const bool started = [] {
+        // Only the sound server: ALSA, SDL's fallback, writes its complaints on standard error.
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "pulseaudio", SDL_HINT_OVERRIDE);
+        // Ctrl+C in the console must end the program, not become an event.
+        SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
+        SDL_SetHintWithPriority(SDL_HINT_AUDIO_RESAMPLING_MODE, "best", SDL_HINT_OVERRIDE);
+        return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    }();
+    return started;
+}
+
+}  // namespace
+
+std::optional<OutputDevice> OutputDevice::default_device() {
+    if (ask_sound_server() != SoundServer::with_a_device) return std::nullopt;
+    if (!audio_started()) return std::nullopt;
+    char* name = nullptr;
+    SDL_AudioSpec spec{};
+    if (SDL_GetDefaultAudioInfo(&name, &spec, 0) == 0) {
+        SDL_free(name);
+        return OutputDevice(
+            std::make_unique<State>(State{ReportedFormat{spec.channels, spec.freq}}));
+    }
+    // -1 is a backend that cannot count its devices: the default one may still open.
+    if (SDL_GetNumAudioDevices(0) == 0) return std::nullopt;
+    return OutputDevice(std::make_unique<State>());
+}
+
+OutputDevice::OutputDevice(std::unique_ptr<State> state) : state_(std::move(state)) {}
+OutputDevice::OutputDevice(OutputDevice&&) noexcept = default;
+
+OutputDevice& OutputDevice::operator=(OutputDevice&& other) noexcept {
+    if (this != &other) {
+        OutputDevice released(std::move(*this));
+        state_ = std::move(other.state_);
+    }
+    return *this;
+}
+
+OutputDevice::~OutputDevice() {
+    if (state_) runtime::note_release("output device handle");
+}
+
+Result<PlaybackQueue> PlaybackQueue::open(const OutputDevice& device) {
+    auto mixer = Mixer::for_default_device(device.state_->reported);
+    if (!mixer) return mixer.failure();
+    auto state = std::make_unique<State>();
+    state->mixer = mixer.value();
+    return PlaybackQueue(std::move(state));
+}
+
+PlaybackQueue::PlaybackQueue(std::unique_ptr<State> state) : state_(std::move(state)) {}
+PlaybackQueue::PlaybackQueue(PlaybackQueue&&) noexcept = default;
+
+PlaybackQueue& PlaybackQueue::operator=(PlaybackQueue&& other) noexcept {
+    if (this != &other) {
+        PlaybackQueue released(std::move(*this));
+        state_ = std::move(other.state_);
+    }
+    return *this;
+}
+
+PlaybackQueue::~PlaybackQueue() {
+    if (state_) runtime::note_release("playback queue");
+}
+
+std::uint16_t PlaybackQueue::channels() const { return state_->mixer->format().channels; }
+std::uint32_t PlaybackQueue::sample_rate() const { return state_->mixer->format().sample_rate; }
+
+void PlaybackQueue::append(decode::MusicDecoder music) {
+    std::promise<void> ended;
+    {
+        std::lock_guard lock(state_->slot_lock);
+        state_->end_of_sound = ended.get_future();
+    }
+    music.note_release_ = false;
+    auto converted = ConvertedMusic::wrap(std::move(music), state_->mixer->format());
+    if (!converted) {
+        // SDL cannot convert from this music: it ends before it began.
+        ended.set_value();
+        return;
+    }
+    state_->mixer->add(std::move(converted).value(), std::move(ended));
+}
+
+}  // namespace audio

@@ -1,0 +1,29 @@
+// The device's mix format (channel count and sample rate), the check that the engine can mix in
+// it, and the engine's failure descriptions. Main thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/result.h"
+
+namespace audio {
+
+struct MixFormat {
+    std::uint16_t channels = 0;
+    std::uint32_t sample_rate = 0;
+    bool operator==(const MixFormat&) const = default;
+};
+
+// SDL's conversions handle one to eight channels.
+inline constexpr int max_mix_channels = 8;
+inline constexpr int max_mix_sample_rate = 384000;
+
+// The format as the sound server gives it, or the engine's own failure for a format it does not
+// mix in.
+Result<MixFormat> check_mix_format(int channels, int sample_rate);
+
+// The device would not open; carries SDL's reason.
+Failure device_open_failure(const std::string& reason);
+
+}  // namespace audio

@@ -1,0 +1,67 @@
+#include "platform/audio/sound_server.h"
+
+#include <pulse/context.h>
+#include <pulse/introspect.h>
+#include <pulse/mainloop.h>
+
+#include <memory>
+
+namespace audio {
+namespace {
+
+struct FreeLoop {
+    void operator()(pa_mainloop* loop) const { pa_mainloop_free(loop); }
+};
+struct Disconnect {
+    void operator()(pa_context* context) const {
+        pa_context_disconnect(context);
+        pa_context_unref(context);
+    }
+};
+struct UnrefOperation {
+    void operator()(pa_operation* operation) const { pa_operation_unref(operation); }
+};
+
+struct Answer {
+    bool given = false;
+    bool has_device = false;
+};
+
+void take_server_info(pa_context*, const pa_server_info* info, void* answer_data) {
+    auto* answer = static_cast<Answer*>(answer_data);
+    answer->given = true;
+    answer->has_device = info != nullptr && info->default_sink_name != nullptr &&
+                         info->default_source_name != nullptr;
+}
+
+}  // namespace
+
+SoundServer ask_sound_server() {
+    std::unique_ptr<pa_mainloop, FreeLoop> loop(pa_mainloop_new());
+    if (!loop) return SoundServer::absent;
+    std::unique_ptr<pa_context, Disconnect> context(
+        pa_context_new(pa_mainloop_get_api(loop.get()), "ondrel"));
+    if (!context) return SoundServer::absent;
+    // The same connection that SDL makes next: the configured server, started on demand where
+    // the client configuration allows it.
+    if (pa_context_connect(context.get(), nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0) {
+        return SoundServer::absent;
+    }
+    for (;;) {
+        const pa_context_state_t state = pa_context_get_state(context.get());
+        if (state == PA_CONTEXT_READY) break;
+        if (!PA_CONTEXT_IS_GOOD(state)) return SoundServer::absent;
+        if (pa_mainloop_iterate(loop.get(), 1, nullptr) < 0) return SoundServer::absent;
+    }
+
+    Answer answer;
+    std::unique_ptr<pa_operation, UnrefOperation> asking(
+        pa_context_get_server_info(context.get(), take_server_info, &answer));
+    if (!asking) return SoundServer::absent;
+    while (!answer.given && pa_operation_get_state(asking.get()) == PA_OPERATION_RUNNING) {
+        if (pa_mainloop_iterate(loop.get(), 1, nullptr) < 0) return SoundServer::absent;
+    }
+    return answer.has_device ? SoundServer::with_a_device : SoundServer::without_a_device;
+}
+
+}  // namespace audio

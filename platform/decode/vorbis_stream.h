@@ -1,0 +1,39 @@
+// Ogg Vorbis through libvorbisfile, which reads through our buffered reader by its callbacks.
+// The stream is handed to libvorbisfile as one that cannot seek: a seekable one is scanned from
+// its end at open to learn its length, which the music never needs, and the open would then read
+// far more than the beginning of the file. Opened on the main thread, read on the audio thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "platform/files/buffered_reader.h"
+#include "platform/result.h"
+
+namespace decode {
+
+class VorbisStream {
+public:
+    // Reads the three Vorbis header packets from the reader's position on; the reader must
+    // outlive the stream. Fails with other_format() when the content is not an Ogg stream.
+    static Result<VorbisStream> open(files::BufferedReader& reader);
+
+    VorbisStream(VorbisStream&&) noexcept;
+    VorbisStream& operator=(VorbisStream&&) noexcept;
+    ~VorbisStream();
+
+    std::uint16_t channels() const;
+    std::uint32_t sample_rate() const;
+    // Fewer frames than asked only at the end of the stream, after an error, or where a chained
+    // stream changes its channel count or sample rate, which ends the music there.
+    std::size_t read(std::int16_t* into, std::size_t frame_count);
+
+    struct State;
+
+private:
+    explicit VorbisStream(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace decode

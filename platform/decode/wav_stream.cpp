@@ -1,0 +1,138 @@
+#include "platform/decode/wav_stream.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <utility>
+
+#include "platform/decode/byte_source.h"
+#include "platform/decode/decode_failures.h"
+
+namespace decode {
+
+// The callbacks get a pointer to this, so it stays at one address for the stream's life.
+struct WavStream::State {
+    explicit State(ByteSource source) : source(std::move(source)) {}
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    ~State() {
+        if (file != nullptr) sf_close(file);
+    }
+
+    ByteSource source;
+    // Asked for at open; looked up once so that libsndfile's queries do not drop the buffer.
+    sf_count_t length = 0;
+    SNDFILE* file = nullptr;
+    std::uint16_t channels = 0;
+    std::uint32_t sample_rate = 0;
+    // Floating-point data is read as such and converted here: libsndfile's own conversion to
+    // 16 bits either truncates it to almost silence or, when asked to scale it, scans the whole
+    // file at open for its peak.
+    bool floating_point = false;
+    std::array<float, 4096> float_samples{};
+};
+
+namespace {
+
+ByteSource& source_of(void* user_data) { return static_cast<WavStream::State*>(user_data)->source; }
+
+sf_count_t file_length(void* user_data) {
+    return static_cast<WavStream::State*>(user_data)->length;
+}
+
+sf_count_t seek(sf_count_t offset, int whence, void* user_data) {
+    const auto from = whence == SEEK_SET   ? files::File::From::start
+                      : whence == SEEK_CUR ? files::File::From::current
+                                           : files::File::From::end;
+    return source_of(user_data).seek(offset, from).value_or(-1);
+}
+
+sf_count_t read(void* into, sf_count_t count, void* user_data) {
+    if (count <= 0) return 0;
+    return static_cast<sf_count_t>(
+        source_of(user_data).read(into, static_cast<std::size_t>(count)));
+}
+
+sf_count_t refuse_write(const void*, sf_count_t, void*) { return 0; }
+
+sf_count_t tell(void* user_data) { return source_of(user_data).position().value_or(-1); }
+
+SF_VIRTUAL_IO reader_io = {file_length, seek, read, refuse_write, tell};
+
+}  // namespace
+
+Result<WavStream> WavStream::open(files::BufferedReader& reader) {
+    auto view = ByteSource::at_reader_position(reader);
+    if (!view) return view.failure();
+    auto state = std::make_unique<State>(std::move(view).value());
+    ByteSource& source = state->source;
+
+    const bool riff_wave = source.holds_at(0, "RIFF", 4) && source.holds_at(8, "WAVE", 4);
+    if (source.failure()) return *source.failure();
+    if (!riff_wave) return other_format();
+
+    auto length = source.length();
+    if (!length || !source.seek(0, files::File::From::start)) return *source.failure();
+    state->length = *length;
+
+    SF_INFO info{};
+    state->file = sf_open_virtual(&reader_io, SFM_READ, &info, state.get());
+    if (source.failure()) return *source.failure();
+    if (state->file == nullptr) return wav_header_failure(sf_strerror(nullptr));
+    const int type = info.format & SF_FORMAT_TYPEMASK;
+    if (type != SF_FORMAT_WAV && type != SF_FORMAT_WAVEX) return wav_header_failure(nullptr);
+
+    const auto channels = static_cast<std::uint32_t>(info.channels > 0 ? info.channels : 0);
+    const auto sample_rate = static_cast<std::uint32_t>(info.samplerate > 0 ? info.samplerate : 0);
+    auto playable = check_playable(channels, sample_rate);
+    if (!playable) return playable.failure();
+    state->channels = static_cast<std::uint16_t>(channels);
+    state->sample_rate = sample_rate;
+
+    const int subtype = info.format & SF_FORMAT_SUBMASK;
+    state->floating_point = subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
+    return WavStream(std::move(state));
+}
+
+WavStream::WavStream(std::unique_ptr<State> state) : state_(std::move(state)) {}
+WavStream::WavStream(WavStream&&) noexcept = default;
+WavStream& WavStream::operator=(WavStream&&) noexcept = default;
+WavStream::~WavStream() = default;
+
+std::uint16_t WavStream::channels() const { return state_->channels; }
+std::uint32_t WavStream::sample_rate() const { return state_->sample_rate; }
+
+std::size_t WavStream::read(std::int16_t* into, std::size_t frame_count) {
+    if (!state_->floating_point) {
+        const sf_count_t got =
+            sf_readf_short(state_->file, into, static_cast<sf_count_t>(frame_count));
+        return got > 0 ? static_cast<std::size_t>(got) : 0;
+    }
+    const std::size_t channels = state_->channels;
+    const std::size_t piece_frames = state_->float_samples.size() / channels;
+    std::size_t done = 0;
+    while (done < frame_count) {
+        const std::size_t ask = std::min(piece_frames, frame_count - done);
+        const sf_count_t got = sf_readf_float(state_->file, state_->float_samples.data(),
+                                              static_cast<sf_count_t>(ask));
+        if (got <= 0) break;
+        const std::size_t samples = static_cast<std::size_t>(got) * channels;
+        for (std::size_t i = 0; i < samples; ++i) {
+            // Full scale is 1.0. Beyond it the value is clipped, and so is NaN (to the bottom),
+            // so that the conversion to an integer is always defined.
+            const float scaled = std::nearbyint(state_->float_samples[i] * 32768.0f);
+            into[done * channels + i] = scaled >= 32767.0f   ? std::int16_t{32767}
+                                        : scaled > -32768.0f ? static_cast<std::int16_t>(scaled)
+                                                             : std::int16_t{-32768};
+        }
+        done += static_cast<std::size_t>(got);
+        if (static_cast<std::size_t>(got) < ask) break;
+    }
+    return done;
+}
+
+}  // namespace decode

@@ -1,0 +1,103 @@
+#include "platform/gl/display.h"
+
+#include <epoxy/gl.h>
+
+#include <cstdio>
+#include <utility>
+
+#include "platform/files/console.h"
+#include "platform/gl/frame.h"
+#include "platform/runtime/release_trace.h"
+
+namespace gl {
+namespace {
+
+ContextVersion read_version() {
+    GLint major = 0, minor = 0;
+    if (epoxy_gl_version() >= 30) {
+        glGetIntegerv(GL_MAJOR_VERSION, &major);
+        glGetIntegerv(GL_MINOR_VERSION, &minor);
+    } else {
+        major = epoxy_gl_version() / 10;
+        minor = epoxy_gl_version() % 10;
+    }
+    return ContextVersion{major, minor};
+}
+
+std::set<std::string> read_extensions(ContextVersion version) {
+    std::set<std::string> extensions;
+    if (version.at_least(3, 0)) {
+        GLint count = 0;
+        glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+        for (GLint i = 0; i < count; ++i) {
+            const auto* name = glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i));
+            if (name != nullptr) extensions.emplace(reinterpret_cast<const char*>(name));
+        }
+        return extensions;
+    }
+    const auto* list = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    std::string all = list != nullptr ? list : "";
+    std::size_t start = 0;
+    while (start < all.size()) {
+        std::size_t end = all.find(' ', start);
+        if (end == std::string::npos) end = all.size();
+        if (end > start) extensions.emplace(all.substr(start, end - start));
+        start = end + 1;
+    }
+    return extensions;
+}
+
+}  // namespace
+
+Result<Display> Display::build(shell::WindowRequest request, DebugOutput debug_output) {
+    auto opened = shell::Window::open(std::move(request));
+    if (!opened) return opened.failure();
+    shell::Window window = std::move(opened).value();
+    window.make_current();
+
+    const ContextVersion version = read_version();
+    std::set<std::string> extensions = read_extensions(version);
+    std::string missing = missing_capabilities(version, extensions);
+    if (!missing.empty()) return Failure{missing};
+
+    Display display(std::move(window), version, std::move(extensions));
+    if (debug_output == DebugOutput::on && display.has_extension("GL_KHR_debug")) {
+        glEnable(GL_DEBUG_OUTPUT);
+    }
+    if (version.at_least(3, 0) || display.has_extension("GL_ARB_vertex_array_object")) {
+        glGenVertexArrays(1, &display.vertex_array_);
+    }
+
+    GLenum pending = glGetError();
+    if (pending != GL_NO_ERROR) {
+        char line[96];
+        std::snprintf(line, sizeof line, "OpenGL error 0x%04x pending after the context's set-up\n",
+                      pending);
+        // A diagnostic only: start-up goes on whether or not it reaches the console.
+        [[maybe_unused]] auto printed = files::print(line);
+        while (glGetError() != GL_NO_ERROR) {
+        }
+    }
+    return display;
+}
+
+Display::Display(Display&& other) noexcept
+    : window_(std::move(other.window_)),
+      version_(other.version_),
+      extensions_(std::move(other.extensions_)),
+      vertex_array_(std::exchange(other.vertex_array_, 0)),
+      live_(std::exchange(other.live_, false)) {}
+
+Display::~Display() {
+    if (!live_) return;
+    make_current();
+    if (vertex_array_ != 0) glDeleteVertexArrays(1, &vertex_array_);
+    runtime::note_release("display");
+}
+
+Frame Display::begin_frame() {
+    make_current();
+    return Frame(*this, framebuffer_size());
+}
+
+}  // namespace gl

@@ -1,0 +1,63 @@
+// OpenGL object wrapper, the display: the window, its OpenGL context and the wrapper's state for
+// that context (version, extensions, the vertex array it draws with). Every other wrapper object
+// is made on a display and must be released before it.
+// Main thread only. Only the OpenGL wrapper's files include the GL loader.
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+
+#include "platform/gl/capabilities.h"
+#include "platform/result.h"
+#include "platform/shell/window.h"
+
+namespace gl {
+
+class Frame;
+
+enum class DebugOutput { off, on };
+
+class Display {
+public:
+    // Has the shell make the window and context, takes the context over, loads the entry points
+    // and checks the context's capabilities. Writes one diagnostic line on standard output when
+    // the driver reports a pending error once set-up is done.
+    static Result<Display> build(shell::WindowRequest request, DebugOutput debug_output);
+
+    Display(Display&& other) noexcept;
+    Display& operator=(Display&&) = delete;
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
+    ~Display();
+
+    shell::FramebufferSize framebuffer_size() const { return window_.framebuffer_size(); }
+
+    // A frame on the window's default framebuffer, sized as the framebuffer is now.
+    Frame begin_frame();
+
+    // The oldest waiting window event, or none; never waits.
+    std::optional<shell::WindowEvent> take_event() const { return window_.take_event(); }
+
+    // Makes the context current on the calling thread unless it already is; every wrapper
+    // operation calls this first.
+    void make_current() const { window_.make_current(); }
+
+    ContextVersion version() const { return version_; }
+    bool has_extension(const std::string& name) const { return extensions_.count(name) != 0; }
+    bool srgb_capable() const { return window_.srgb_capable(); }
+    unsigned int vertex_array() const { return vertex_array_; }
+    const shell::Window& window() const { return window_; }
+
+private:
+    Display(shell::Window window, ContextVersion version, std::set<std::string> extensions)
+        : window_(std::move(window)), version_(version), extensions_(std::move(extensions)) {}
+
+    shell::Window window_;
+    ContextVersion version_;
+    std::set<std::string> extensions_;
+    unsigned int vertex_array_ = 0;
+    bool live_ = true;
+};
+
+}  // namespace gl

@@ -1,0 +1,63 @@
+// Window and OpenGL-context shell over SDL2 on X11: makes the window and its context from a
+// window request, reports the framebuffer size, swaps buffers and hands over events without
+// waiting. SDL delivers the window's events on the main thread, so no window thread of our own is
+// needed; taking an event never waits and keeps the events' order.
+// Main thread only. This is the only file that includes SDL's video headers.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/result.h"
+#include "platform/shell/window_event.h"
+#include "platform/shell/window_request.h"
+
+struct SDL_Window;
+
+namespace shell {
+
+class Window {
+public:
+    // Makes the window (visible from now on) and its context, current on the calling thread,
+    // with swap interval 1 where the GLX swap-control extensions are offered and the request
+    // asks for vertical sync.
+    static Result<Window> open(WindowRequest request);
+
+    Window(Window&& other) noexcept;
+    Window& operator=(Window&& other) noexcept;
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+    ~Window();
+
+    // The drawable's size in pixels now; 800 by 600 when it cannot be read.
+    FramebufferSize framebuffer_size() const;
+
+    // Makes the context current on the calling thread unless it already is.
+    void make_current() const;
+
+    void swap_buffers() const;
+
+    // The oldest waiting event, or none; never waits.
+    std::optional<WindowEvent> take_event() const;
+
+    // An OpenGL or GLX entry point of the context's driver.
+    void* gl_entry_point(const char* name) const;
+
+    // Whether the window's framebuffer was asked to be sRGB-capable.
+    bool srgb_capable() const { return srgb_capable_; }
+
+    // Whether the build asked for swap interval 1 and the driver took it.
+    bool swap_paced() const { return swap_paced_; }
+
+private:
+    Window(SDL_Window* window, void* context, bool srgb_capable, bool swap_paced)
+        : window_(window), context_(context), srgb_capable_(srgb_capable), swap_paced_(swap_paced) {}
+    void release();
+
+    SDL_Window* window_ = nullptr;
+    void* context_ = nullptr;
+    bool srgb_capable_ = false;
+    bool swap_paced_ = false;
+};
+
+}  // namespace shell

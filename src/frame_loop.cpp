@@ -1,0 +1,37 @@
+#include "src/frame_loop.h"
+
+#include "platform/clock/wall_clock.h"
+#include "src/effect_program.h"
+#include "src/elapsed_time.h"
+#include "src/failure_reports.h"
+
+namespace host {
+
+AfterEvents run_one_frame(FrameLoopObjects& objects, StoredResolution& resolution,
+                          std::int64_t start_ms) {
+    reload_effect(objects.display, objects.effect);
+    gl::Frame frame = objects.display.begin_frame();
+    frame.clear_colour(0.0f, 0.0f, 0.0f, 1.0f);
+    const std::int64_t now_ms = whole_milliseconds(wall_clock::now());
+    const gl::UniformSet uniforms = {
+        {"tex", &objects.logo},
+        {"iGlobalTime", global_time(start_ms, now_ms)},
+        {"iResolution", std::array<float, 2>{static_cast<float>(resolution.width),
+                                             static_cast<float>(resolution.height)}},
+    };
+    if (auto drawn = frame.draw(objects.vertices, objects.indices, objects.effect, uniforms);
+        !drawn) {
+        report_step_failure(step_message::draw, drawn.failure());
+    }
+    if (auto finished = frame.finish(); !finished) {
+        report_step_failure(step_message::finish, finished.failure());
+    }
+    return take_window_events([&] { return objects.display.take_event(); }, resolution);
+}
+
+void run_frame_loop(FrameLoopObjects objects, StoredResolution resolution, std::int64_t start_ms) {
+    while (run_one_frame(objects, resolution, start_ms) == AfterEvents::next_frame) {
+    }
+}
+
+}  // namespace host

@@ -1,0 +1,12 @@
+// The demo with its release trace on: every held object notes its release on fd 3, so that a
+// test can check the order. Built for the tests only.
+#include <fcntl.h>
+
+#include "platform/runtime/process_runtime.h"
+#include "platform/runtime/release_trace.h"
+#include "src/main_routine.h"
+
+int main() {
+    if (fcntl(3, F_GETFD) != -1) runtime::enable_release_trace(3);
+    return runtime::run_main(host::main_routine);
+}

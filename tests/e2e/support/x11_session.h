@@ -1,0 +1,67 @@
+// An X11 client for the end-to-end tests: it watches which top-level windows get mapped, finds
+// a program's window by its title and process id, reads its pixels back, resizes it, and closes
+// it the way a window manager does, with a WM_DELETE_WINDOW client message.
+// Depends on Xlib (DISPLAY from the environment). Used from the test's main thread.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/support/picture.h"
+
+struct _XDisplay;
+
+namespace e2e {
+
+using WindowId = unsigned long;
+
+struct MappedWindow {
+    WindowId id = 0;
+    std::optional<pid_t> pid;  // none when the window was gone before it could be asked
+    std::string title;
+};
+
+class X11Session {
+public:
+    // Opens the display named by DISPLAY and starts watching maps; throws std::runtime_error
+    // when no display answers.
+    X11Session();
+    ~X11Session();
+    X11Session(const X11Session&) = delete;
+    X11Session& operator=(const X11Session&) = delete;
+
+    // Takes the events that arrived since the last call and notes the windows mapped.
+    void poll();
+
+    // Every top-level window mapped since the session began, as far as poll() has seen.
+    const std::vector<MappedWindow>& mapped_windows() const { return mapped_; }
+
+    // A viewable window of the process with this title, searching the whole window tree.
+    std::optional<WindowId> find_viewable_window(const std::string& title, pid_t pid);
+
+    std::string title_of(WindowId window);
+    std::optional<pid_t> pid_of(WindowId window);
+    bool viewable(WindowId window);
+
+    // The window's inside size in pixels, or none when it is gone.
+    std::optional<std::pair<int, int>> size_of(WindowId window);
+
+    // The window's pixels as the X server holds them, or none when it cannot be read
+    // (gone, unmapped).
+    std::optional<Picture> read_pixels(WindowId window);
+
+    void resize(WindowId window, int width, int height);
+    void request_close(WindowId window);
+
+private:
+    void search(WindowId parent, const std::string& title, pid_t pid,
+                std::optional<WindowId>& found);
+
+    _XDisplay* display_ = nullptr;
+    std::vector<MappedWindow> mapped_;
+};
+
+}  // namespace e2e

@@ -1,0 +1,318 @@
+#include "platform/decode/music_decoder.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <random>
+
+#include "named_cases.h"
+#include "sound_fixtures.h"
+
+namespace {
+
+using namespace sound_fixtures;
+
+constexpr const char* unrecognised_prefix = "unrecognised audio format: ";
+
+struct Written {
+    const char* name;
+    int format;
+    int channels;
+    int sample_rate;
+    bool lossy = false;
+};
+
+// Signal to noise ratio of decoded against the original, in decibels.
+double snr_db(const std::vector<std::int16_t>& original, const std::vector<std::int16_t>& decoded) {
+    double signal = 0, noise = 0;
+    for (std::size_t i = 0; i < original.size(); ++i) {
+        signal += double(original[i]) * original[i];
+        const double d = double(original[i]) - decoded[i];
+        noise += d * d;
+    }
+    return 10 * std::log10(signal / std::max(noise, 1.0));
+}
+
+class RecognisedByContent : public testing::TestWithParam<Written> {
+protected:
+    TempDir dir;
+};
+
+// Every file is named "music.ogg": the name plays no part in the recognition.
+TEST_P(RecognisedByContent, YieldsTheWrittenFormatAndSamples) {
+    const Written& w = GetParam();
+    const std::string path = dir.path("music.ogg");
+    const auto samples = tones(w.sample_rate / 2, w.channels, w.sample_rate);
+    write_sound(path, w.format, w.channels, w.sample_rate, samples);
+
+    auto music = open_music(path);
+    ASSERT_TRUE(music.ok()) << music.failure().description;
+    EXPECT_EQ(music.value().channels(), w.channels);
+    EXPECT_EQ(music.value().sample_rate(), static_cast<std::uint32_t>(w.sample_rate));
+
+    const auto decoded = read_all(music.value(), 777);
+    ASSERT_EQ(decoded.size(), samples.size());
+    if (w.lossy) {
+        EXPECT_GT(snr_db(samples, decoded), 20.0);
+    } else {
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            ASSERT_NEAR(decoded[i], samples[i], 1) << "sample " << i;
+        }
+    }
+    EXPECT_EQ(music.value().read(nullptr, 0), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , RecognisedByContent,
+    testing::Values(
+        Written{"wav_named_music_ogg_mono_22050", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050},
+        Written{"wav_stereo_44100", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100},
+        Written{"wav_six_channels_48000", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 6, 48000},
+        Written{"wav_eight_channels_the_most_that_play", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8,
+                96000},
+        Written{"wav_low_rate_8000", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8000},
+        Written{"wav_24_bit", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 48000},
+        Written{"wav_8_bit_unsigned", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, 11025, true},
+        Written{"wav_float_is_scaled_not_truncated", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100},
+        Written{"wav_extensible_four_channels", SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, 4, 44100},
+        Written{"ogg_vorbis_mono_22050", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, 22050, true},
+        Written{"ogg_vorbis_stereo_48000", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 48000, true},
+        // Not six: the encoder treats a sixth channel as low-frequency effects and filters it.
+        Written{"ogg_vorbis_four_channels", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 4, 44100, true}),
+    CaseName{});
+
+struct Refused {
+    const char* name;
+    std::vector<unsigned char> (*bytes)();
+    // A part of the description that says why.
+    const char* says;
+};
+
+std::vector<unsigned char> valid_bytes(int format, int channels = 2, int rate = 44100) {
+    TempDir scratch;
+    const std::string path = scratch.path("sound");
+    write_sound(path, format, channels, rate, tones(rate, channels, rate));
+    return read_bytes(path);
+}
+
+std::vector<unsigned char> first_bytes(std::vector<unsigned char> bytes, std::size_t count) {
+    bytes.resize(std::min(count, bytes.size()));
+    return bytes;
+}
+
+// A hand-made PCM header followed by as many data bytes as it declares.
+std::vector<unsigned char> crafted_wav(std::uint16_t channels, std::uint32_t rate) {
+    const std::uint32_t data_bytes = 4000u * std::max<std::uint32_t>(channels, 1);
+    auto bytes = wav_header(channels, rate, 16, data_bytes);
+    bytes.resize(bytes.size() + data_bytes, 0x11);
+    return bytes;
+}
+
+std::vector<unsigned char> random_bytes() {
+    std::mt19937 random(7);
+    std::vector<unsigned char> bytes(100000);
+    for (auto& b : bytes) b = static_cast<unsigned char>(random());
+    return bytes;
+}
+
+class RefusedContent : public testing::TestWithParam<Refused> {
+protected:
+    TempDir dir;
+};
+
+TEST_P(RefusedContent, FailsWithItsReasonAndClosesTheFile) {
+    const std::string path = dir.path("music.ogg");
+    write_bytes(path, GetParam().bytes());
+    {
+        auto music = open_music(path);
+        ASSERT_FALSE(music.ok());
+        const std::string& description = music.failure().description;
+        EXPECT_EQ(description.rfind(unrecognised_prefix, 0), 0u) << description;
+        EXPECT_NE(description.find(GetParam().says), std::string::npos) << description;
+    }
+    EXPECT_EQ(descriptors_open_on(path), 0);
+}
+
+constexpr const char* neither = "neither WAV nor Ogg Vorbis";
+constexpr const char* not_vorbis = "Ogg stream without valid Vorbis headers";
+constexpr const char* bad_wav = "WAV header does not decode";
+
+INSTANTIATE_TEST_SUITE_P(
+    , RefusedContent,
+    testing::Values(
+        Refused{"empty_file", [] { return std::vector<unsigned char>{}; }, neither},
+        Refused{"random_bytes", random_bytes, neither},
+        Refused{"text",
+                [] {
+                    return std::vector<unsigned char>{'m', 'u', 's', 'i', 'c'};
+                },
+                neither},
+        Refused{"aiff", [] { return valid_bytes(SF_FORMAT_AIFF | SF_FORMAT_PCM_16); }, neither},
+        Refused{"rf64", [] { return valid_bytes(SF_FORMAT_RF64 | SF_FORMAT_PCM_16); }, neither},
+        Refused{"big_endian_rifx",
+                [] { return valid_bytes(SF_FORMAT_WAV | SF_FORMAT_PCM_16 | SF_ENDIAN_BIG); },
+                neither},
+        Refused{"flac", [] { return valid_bytes(SF_FORMAT_FLAC | SF_FORMAT_PCM_16); }, neither},
+        Refused{"ogg_opus_is_ogg_but_not_vorbis",
+                [] { return valid_bytes(SF_FORMAT_OGG | SF_FORMAT_OPUS, 2, 48000); }, not_vorbis},
+        Refused{"ogg_cut_inside_its_headers",
+                [] { return first_bytes(valid_bytes(SF_FORMAT_OGG | SF_FORMAT_VORBIS), 300); },
+                not_vorbis},
+        Refused{"riff_wave_and_nothing_more",
+                [] { return first_bytes(wav_header(2, 44100, 16, 0), 12); }, bad_wav},
+        Refused{"wav_cut_inside_fmt",
+                [] { return first_bytes(valid_bytes(SF_FORMAT_WAV | SF_FORMAT_PCM_16), 24); },
+                bad_wav},
+        // Refused by libsndfile or by the decoder's own check, in words of either.
+        Refused{"wav_zero_channels", [] { return crafted_wav(0, 44100); }, ""},
+        Refused{"wav_zero_sample_rate", [] { return crafted_wav(2, 0); }, ""},
+        Refused{"wav_nine_channels_more_than_play", [] { return crafted_wav(9, 44100); },
+                "9 channels"},
+        Refused{"wav_absurd_sample_rate", [] { return crafted_wav(1, 2000000000u); },
+                "sample rate"}),
+    CaseName{});
+
+TEST(MusicDecoderOpen, ReadFailureOfTheFileIsItsOwnDescription) {
+    TempDir dir;
+    auto music = open_music(dir.path(""));  // a directory opens, but does not read
+    ASSERT_FALSE(music.ok());
+    EXPECT_EQ(music.failure().description.rfind("is a directory: ", 0), 0u)
+        << music.failure().description;
+}
+
+// The stream starts where the reader stands, and a failed WAV attempt goes back there, not to the
+// start of the file: each file holds a first sound that the decoder must not see.
+struct Behind {
+    const char* name;
+    int first_format;
+    int second_format;
+};
+
+class StartsAtTheReaderPosition : public testing::TestWithParam<Behind> {};
+
+TEST_P(StartsAtTheReaderPosition, DecodesTheSoundFromThere) {
+    TempDir dir;
+    auto bytes = valid_bytes(GetParam().first_format, 1, 8000);
+    const auto start = static_cast<std::int64_t>(bytes.size());
+    const auto second = tones(4410, 2, 44100);
+    write_sound(dir.path("second"), GetParam().second_format, 2, 44100, second);
+    const auto second_bytes = read_bytes(dir.path("second"));
+    bytes.insert(bytes.end(), second_bytes.begin(), second_bytes.end());
+    write_bytes(dir.path("music.ogg"), bytes);
+
+    auto music = open_music(dir.path("music.ogg"), start);
+    ASSERT_TRUE(music.ok()) << music.failure().description;
+    EXPECT_EQ(music.value().channels(), 2);
+    EXPECT_EQ(music.value().sample_rate(), 44100u);
+    EXPECT_EQ(read_all(music.value()).size(), second.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(, StartsAtTheReaderPosition,
+                         testing::Values(Behind{"ogg_after_ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS,
+                                                SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+                                         Behind{"ogg_after_wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+                                                SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+                                         Behind{"wav_after_wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+                                                SF_FORMAT_WAV | SF_FORMAT_PCM_16}),
+                         CaseName{});
+
+struct Cut {
+    const char* name;
+    int format;
+};
+
+class CutInItsData : public testing::TestWithParam<Cut> {};
+
+// A file that ends early plays what it has, then ends for good.
+TEST_P(CutInItsData, GivesTheFramesBeforeTheCutThenNothing) {
+    TempDir dir;
+    const auto samples = tones(44100 * 5, 2, 44100);
+    write_sound(dir.path("whole"), GetParam().format, 2, 44100, samples);
+    auto bytes = read_bytes(dir.path("whole"));
+    bytes.resize(bytes.size() * 6 / 10);
+    write_bytes(dir.path("music.ogg"), bytes);
+
+    auto music = open_music(dir.path("music.ogg"));
+    ASSERT_TRUE(music.ok()) << music.failure().description;
+    const auto decoded = read_all(music.value());
+    EXPECT_GT(decoded.size(), 0u);
+    EXPECT_LT(decoded.size(), samples.size());
+    std::int16_t frame[2];
+    EXPECT_EQ(music.value().read(frame, 1), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(, CutInItsData,
+                         testing::Values(Cut{"wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+                                         Cut{"ogg_vorbis", SF_FORMAT_OGG | SF_FORMAT_VORBIS}),
+                         CaseName{});
+
+TEST(MusicDecoderRead, DoesNotPickUpAgainAfterTheDataWentAway) {
+    TempDir dir;
+    const std::string path = dir.path("music.ogg");
+    write_sound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8000, tones(8000, 1, 8000));
+    const auto bytes = read_bytes(path);
+    auto music = open_music(path);
+    ASSERT_TRUE(music.ok());
+
+    ASSERT_EQ(truncate(path.c_str(), 44), 0);  // someone else cuts the file meanwhile
+    std::vector<std::int16_t> piece(8000);
+    EXPECT_LT(music.value().read(piece.data(), 8000), 8000u);  // what the buffer still held
+    EXPECT_EQ(music.value().read(piece.data(), 100), 0u);
+    write_bytes(path, bytes);
+    EXPECT_EQ(music.value().read(piece.data(), 100), 0u);
+}
+
+struct Long {
+    const char* name;
+    int format;
+};
+
+class LongMusic : public testing::TestWithParam<Long> {};
+
+// Opening a long file reads its beginning only; the rest is read while it plays.
+TEST_P(LongMusic, OpenReadsOnlyTheBeginning) {
+    TempDir dir;
+    const std::string path = dir.path("music.ogg");
+    write_sound(path, GetParam().format, 2, 44100, tones(44100 * 60, 2, 44100));
+    ASSERT_GT(read_bytes(path).size(), 3u * 64 * 1024);
+
+    const std::uint64_t before = bytes_read_by_process();
+    auto music = open_music(path);
+    const std::uint64_t during_open = bytes_read_by_process() - before;
+    ASSERT_TRUE(music.ok()) << music.failure().description;
+    EXPECT_LT(during_open, 64u * 1024);
+}
+
+INSTANTIATE_TEST_SUITE_P(, LongMusic,
+                         testing::Values(Long{"wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+                                         Long{"ogg_vorbis", SF_FORMAT_OGG | SF_FORMAT_VORBIS}),
+                         CaseName{});
+
+TEST(MusicDecoderRelease, NotedOnceByTheDecoderThatHoldsTheFile) {
+    TempDir dir;
+    const std::string path = dir.path("music.ogg");
+    write_sound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8000, tones(800, 1, 8000));
+    ReleaseTrace trace;
+    {
+        auto music = open_music(path);
+        ASSERT_TRUE(music.ok());
+        decode::MusicDecoder moved = std::move(music).value();
+        decode::MusicDecoder assigned = std::move(moved);
+        EXPECT_TRUE(trace.lines().empty());
+        EXPECT_EQ(descriptors_open_on(path), 1);
+    }
+    EXPECT_EQ(trace.lines(), std::vector<std::string>{"music decoder"});
+    EXPECT_EQ(descriptors_open_on(path), 0);
+}
+
+TEST(MusicDecoderRelease, AFailedOpenNotesNothing) {
+    TempDir dir;
+    write_bytes(dir.path("music.ogg"), {'x'});
+    ReleaseTrace trace;
+    EXPECT_FALSE(open_music(dir.path("music.ogg")).ok());
+    EXPECT_TRUE(trace.lines().empty());
+}
+
+}  // namespace
