@@ -10,6 +10,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 jobs=$(nproc)
+export jobs
 fuzz_seconds=${ONDREL_FUZZ_SECONDS:-30}
 
 echo "== build (plain)"

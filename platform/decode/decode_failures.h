@@ -1,6 +1,6 @@
 // The audio file decoder's failure descriptions, in one place. Every recognition failure starts
 // with "unrecognised audio format: ". Also the limits of what can be played, which bound every
-// buffer sized from a file's header.
+// buffer sized from a file's header. Used on the main thread and the audio thread.
 #pragma once
 
 #include <cstdint>
@@ -28,10 +28,6 @@ Result<Done> check_playable(std::uint32_t channels, std::uint32_t sample_rate);
 
 // The WAV failure for libsndfile's own description of why it refused the header.
 Failure wav_header_failure(const char* library_text);
-
-}  // namespace decode
-
-namespace decode {
 
 // A format attempt's failure when the content is not of that format at all, as opposed to
 // content of that format that cannot be played (a failure with a description).

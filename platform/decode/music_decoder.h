@@ -35,7 +35,7 @@ public:
     // after a read or decoding error, from which it does not recover.
     std::size_t read(std::int16_t* into, std::size_t frame_count);
 
-    class Format;  // one per recognised file format
+    class Format;  // the stream of the recognised file format, over the reader
 
 private:
     explicit MusicDecoder(std::unique_ptr<Format> format);

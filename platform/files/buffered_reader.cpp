@@ -25,6 +25,8 @@ Result<std::size_t> BufferedReader::read(void* into, std::size_t size) {
         if (begin_ == end_) {
             // A large read with an empty buffer goes straight to the file.
             if (size - done >= capacity) {
+                // The buffer holds nothing of the file's new position any more.
+                begin_ = end_ = 0;
                 auto got = file_.read(out + done, size - done);
                 if (!got) return done > 0 ? Result<std::size_t>(done) : got.failure();
                 if (got.value() == 0) break;

@@ -16,22 +16,28 @@ namespace e2e {
 namespace {
 
 enum class Look {
-    logo,           // the built-in effect
-    a,              // flat colour A, from a reloaded pair
-    b,              // flat colour B, from a reloaded pair
-    a_half_size,    // colour A on a quad of half the size, the rest the clear colour
-    a_or_b,         // either: the driver's verdict on the text is its own
-    unconverted,    // the linear levels of colour_unconverted, unchanged
+    logo,         // the built-in effect
+    a,            // flat colour A, from a reloaded pair
+    b,            // flat colour B, from a reloaded pair
+    a_half_size,  // colour A on a quad of half the size, the rest the clear colour
+    a_or_b,       // either: the driver's verdict on the text is its own
+    unconverted,  // the linear levels of colour_unconverted, unchanged
 };
 
 const char* name_of(Look look) {
     switch (look) {
-        case Look::logo: return "the logo";
-        case Look::a: return "colour A";
-        case Look::b: return "colour B";
-        case Look::a_half_size: return "colour A at half size";
-        case Look::a_or_b: return "colour A or B";
-        case Look::unconverted: return "the linear colour unconverted";
+        case Look::logo:
+            return "the logo";
+        case Look::a:
+            return "colour A";
+        case Look::b:
+            return "colour B";
+        case Look::a_half_size:
+            return "colour A at half size";
+        case Look::a_or_b:
+            return "colour A or B";
+        case Look::unconverted:
+            return "the linear colour unconverted";
     }
     return "?";
 }
@@ -43,26 +49,36 @@ const Picture& logo() {
 
 bool shows(const Picture& p, Look look) {
     switch (look) {
-        case Look::logo: return shows_logo(p, logo());
-        case Look::a: return mostly(p, colour_a);
-        case Look::b: return mostly(p, colour_b);
+        case Look::logo:
+            return shows_logo(p, logo());
+        case Look::a:
+            return mostly(p, colour_a);
+        case Look::b:
+            return mostly(p, colour_b);
         case Look::a_half_size:
             return near(p.at(p.width / 2, p.height / 2), colour_a) &&
                    near(p.at(p.width * 3 / 8, p.height * 5 / 8), colour_a) &&
                    near(p.at(2, 2), black) && near(p.at(p.width - 3, p.height - 3), black);
-        case Look::a_or_b: return mostly(p, colour_a) || mostly(p, colour_b);
-        case Look::unconverted: return mostly(p, colour_unconverted, 3);
+        case Look::a_or_b:
+            return mostly(p, colour_a) || mostly(p, colour_b);
+        case Look::unconverted:
+            return mostly(p, colour_unconverted, 3);
     }
     return false;
 }
 
 std::string describe(const Picture& p, Look look) {
     switch (look) {
-        case Look::a: return describe_mismatches(p, colour_a);
-        case Look::b: return describe_mismatches(p, colour_b);
-        case Look::logo: return "logo:" + compare_with_stretched_logo(p, logo()).mismatches;
-        case Look::unconverted: return describe_mismatches(p, colour_unconverted, 3);
-        default: return describe_mismatches(p, colour_a) + " / " + describe_mismatches(p, colour_b);
+        case Look::a:
+            return describe_mismatches(p, colour_a);
+        case Look::b:
+            return describe_mismatches(p, colour_b);
+        case Look::logo:
+            return "logo:" + compare_with_stretched_logo(p, logo()).mismatches;
+        case Look::unconverted:
+            return describe_mismatches(p, colour_unconverted, 3);
+        default:
+            return describe_mismatches(p, colour_a) + " / " + describe_mismatches(p, colour_b);
     }
 }
 
@@ -114,82 +130,154 @@ struct ReloadCase {
 
 const ReloadCase reload_cases[] = {
     {"APairPresentAtStartDrawsTheFirstPicture",
-     {{vertex_file, valid_vertex}, {fragment_file, fragment_a}}, Look::a, {}, Look::a, false},
-    {"AValidPairSavedWhileTheBuiltInEffectRunsTakesOver", {}, Look::logo,
-     {{vertex_file, valid_vertex}, {fragment_file, fragment_a}}, Look::a, true},
+     {{vertex_file, valid_vertex}, {fragment_file, fragment_a}},
+     Look::a,
+     {},
+     Look::a,
+     false},
+    {"AValidPairSavedWhileTheBuiltInEffectRunsTakesOver",
+     {},
+     Look::logo,
+     {{vertex_file, valid_vertex}, {fragment_file, fragment_a}},
+     Look::a,
+     true},
     {"AnEditedFragmentFileShowsOnTheNextFrames",
-     {{vertex_file, valid_vertex}, {fragment_file, fragment_a}}, Look::a,
-     {{fragment_file, fragment_b}}, Look::b, true},
+     {{vertex_file, valid_vertex}, {fragment_file, fragment_a}},
+     Look::a,
+     {{fragment_file, fragment_b}},
+     Look::b,
+     true},
     // The written levels reach the window as they are: no sRGB conversion on the way.
-    {"AColourWrittenByTheEffectReachesTheWindowUnconverted", {}, Look::logo,
+    {"AColourWrittenByTheEffectReachesTheWindowUnconverted",
+     {},
+     Look::logo,
      {{vertex_file, valid_vertex}, {fragment_file, flat_fragment_text(colour_unconverted)}},
-     Look::unconverted, true},
+     Look::unconverted,
+     true},
     {"AnEditedVertexFileShowsOnTheNextFrames",
-     {{vertex_file, valid_vertex}, {fragment_file, fragment_a}}, Look::a,
-     {{vertex_file, half_size_vertex_text()}}, Look::a_half_size, true},
-    {"OnlyTheFragmentFilePresentIsNeverUsed", {{fragment_file, fragment_a}}, Look::logo, {},
-     Look::logo, false},
-    {"OnlyTheVertexFilePresentBuildsNothing", {{vertex_file, valid_vertex}}, Look::logo, {},
-     Look::logo, false},
+     {{vertex_file, valid_vertex}, {fragment_file, fragment_a}},
+     Look::a,
+     {{vertex_file, half_size_vertex_text()}},
+     Look::a_half_size,
+     true},
+    {"OnlyTheFragmentFilePresentIsNeverUsed",
+     {{fragment_file, fragment_a}},
+     Look::logo,
+     {},
+     Look::logo,
+     false},
+    {"OnlyTheVertexFilePresentBuildsNothing",
+     {{vertex_file, valid_vertex}},
+     Look::logo,
+     {},
+     Look::logo,
+     false},
     {"ACompileErrorBeforeAnySuccessKeepsTheBuiltInEffect",
-     {{vertex_file, valid_vertex}, {fragment_file, fragment_with_syntax_error}}, Look::logo, {},
-     Look::logo, false},
+     {{vertex_file, valid_vertex}, {fragment_file, fragment_with_syntax_error}},
+     Look::logo,
+     {},
+     Look::logo,
+     false},
     {"AFileCorrectedAfterACompileErrorTakesEffect",
-     {{vertex_file, valid_vertex}, {fragment_file, fragment_with_syntax_error}}, Look::logo,
-     {{fragment_file, fragment_a}}, Look::a, true},
+     {{vertex_file, valid_vertex}, {fragment_file, fragment_with_syntax_error}},
+     Look::logo,
+     {{fragment_file, fragment_a}},
+     Look::a,
+     true},
     {"ACompileErrorInTheFragmentFileKeepsTheLastGoodProgram",
-     {{vertex_file, valid_vertex}, {fragment_file, fragment_a}}, Look::a,
-     {{fragment_file, fragment_with_syntax_error}}, Look::a, false},
+     {{vertex_file, valid_vertex}, {fragment_file, fragment_a}},
+     Look::a,
+     {{fragment_file, fragment_with_syntax_error}},
+     Look::a,
+     false},
     {"ACompileErrorInTheVertexFileKeepsTheLastGoodProgram",
-     {{vertex_file, valid_vertex}, {fragment_file, fragment_a}}, Look::a,
-     {{vertex_file, vertex_with_syntax_error}}, Look::a, false},
+     {{vertex_file, valid_vertex}, {fragment_file, fragment_a}},
+     Look::a,
+     {{vertex_file, vertex_with_syntax_error}},
+     Look::a,
+     false},
     {"ALinkErrorKeepsTheLastGoodProgram",
-     {{vertex_file, valid_vertex}, {fragment_file, fragment_a}}, Look::a,
-     {{vertex_file, vertex_with_vec3_output}, {fragment_file, fragment_b_reading_vec2}}, Look::a,
+     {{vertex_file, valid_vertex}, {fragment_file, fragment_a}},
+     Look::a,
+     {{vertex_file, vertex_with_vec3_output}, {fragment_file, fragment_b_reading_vec2}},
+     Look::a,
      false},
     // Shows that the texts of the link error case each build with a partner that fits.
     {"TheLinkErrorTextsBuildWithMatchingPartners",
-     {{vertex_file, valid_vertex}, {fragment_file, fragment_a}}, Look::a,
-     {{vertex_file, vertex_with_vec2_output}, {fragment_file, fragment_b_reading_vec2}}, Look::b,
+     {{vertex_file, valid_vertex}, {fragment_file, fragment_a}},
+     Look::a,
+     {{vertex_file, vertex_with_vec2_output}, {fragment_file, fragment_b_reading_vec2}},
+     Look::b,
      true},
     // Shows that the driver takes bytes beyond ASCII in a comment, so that the cases of
     // invalid UTF-8 below stay on the old program only because the host refuses their text.
     {"ValidMultiByteUtf8InACommentBuilds",
-     {{vertex_file, valid_vertex}, {fragment_file, fragment_a}}, Look::a,
-     {{fragment_file, fragment_b_commented("caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xA8")}}, Look::b,
+     {{vertex_file, valid_vertex}, {fragment_file, fragment_a}},
+     Look::a,
+     {{fragment_file, fragment_b_commented("caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xA8")}},
+     Look::b,
      true},
     {"AnOverlongUtf8FormMakesTheFileUnreadable",
-     {{vertex_file, valid_vertex}, {fragment_file, fragment_a}}, Look::a,
-     {{fragment_file, fragment_b_commented("slash \xC0\xAF")}}, Look::a, false},
+     {{vertex_file, valid_vertex}, {fragment_file, fragment_a}},
+     Look::a,
+     {{fragment_file, fragment_b_commented("slash \xC0\xAF")}},
+     Look::a,
+     false},
     {"AnEncodedSurrogateMakesTheFileUnreadable",
-     {{vertex_file, valid_vertex}, {fragment_file, fragment_a}}, Look::a,
-     {{fragment_file, fragment_b_commented("half \xED\xA0\x80 pair")}}, Look::a, false},
+     {{vertex_file, valid_vertex}, {fragment_file, fragment_a}},
+     Look::a,
+     {{fragment_file, fragment_b_commented("half \xED\xA0\x80 pair")}},
+     Look::a,
+     false},
     {"ASequenceCutOffAtTheEndMakesTheFileUnreadable",
-     {{vertex_file, valid_vertex}, {fragment_file, fragment_a}}, Look::a,
-     {{fragment_file, fragment_b + "// euro \xE2\x82"}}, Look::a, false},
+     {{vertex_file, valid_vertex}, {fragment_file, fragment_a}},
+     Look::a,
+     {{fragment_file, fragment_b + "// euro \xE2\x82"}},
+     Look::a,
+     false},
     {"ALatin1LetterInTheVertexFileMakesItUnreadable",
-     {{vertex_file, valid_vertex}, {fragment_file, fragment_a}}, Look::a,
-     {{vertex_file, "// caf\xE9\n" + half_size_vertex_text()}}, Look::a, false},
+     {{vertex_file, valid_vertex}, {fragment_file, fragment_a}},
+     Look::a,
+     {{vertex_file, "// caf\xE9\n" + half_size_vertex_text()}},
+     Look::a,
+     false},
     {"AByteOrderMarkReachesTheDriverAndNothingFails",
-     {{vertex_file, valid_vertex}, {fragment_file, fragment_a}}, Look::a,
-     {{fragment_file, "\xEF\xBB\xBF" + fragment_b}}, Look::a_or_b, false},
+     {{vertex_file, valid_vertex}, {fragment_file, fragment_a}},
+     Look::a,
+     {{fragment_file, "\xEF\xBB\xBF" + fragment_b}},
+     Look::a_or_b,
+     false},
     // Cut at the NUL, the text would be B's complete program.
     {"ANulByteIsRefusedAtBuild",
-     {{vertex_file, valid_vertex}, {fragment_file, fragment_a}}, Look::a,
-     {{fragment_file, fragment_b + std::string("\0", 1) + "garbage after the NUL\n"}}, Look::a,
+     {{vertex_file, valid_vertex}, {fragment_file, fragment_a}},
+     Look::a,
+     {{fragment_file, fragment_b + std::string("\0", 1) + "garbage after the NUL\n"}},
+     Look::a,
      false},
     {"AnEmptyFragmentFileKeepsTheLastGoodProgram",
-     {{vertex_file, valid_vertex}, {fragment_file, fragment_a}}, Look::a,
-     {{fragment_file, ""}}, Look::a, false},
+     {{vertex_file, valid_vertex}, {fragment_file, fragment_a}},
+     Look::a,
+     {{fragment_file, ""}},
+     Look::a,
+     false},
     {"AnEmptyVertexFileKeepsTheLastGoodProgram",
-     {{vertex_file, valid_vertex}, {fragment_file, fragment_a}}, Look::a, {{vertex_file, ""}},
-     Look::a, false},
+     {{vertex_file, valid_vertex}, {fragment_file, fragment_a}},
+     Look::a,
+     {{vertex_file, ""}},
+     Look::a,
+     false},
     {"RemovingBothFilesAfterASuccessKeepsTheReloadedProgram",
-     {{vertex_file, valid_vertex}, {fragment_file, fragment_a}}, Look::a,
-     {{vertex_file, std::nullopt}, {fragment_file, std::nullopt}}, Look::a, false},
+     {{vertex_file, valid_vertex}, {fragment_file, fragment_a}},
+     Look::a,
+     {{vertex_file, std::nullopt}, {fragment_file, std::nullopt}},
+     Look::a,
+     false},
     {"RemovingTheFragmentFileAfterASuccessKeepsTheReloadedProgram",
-     {{vertex_file, valid_vertex}, {fragment_file, fragment_a}}, Look::a,
-     {{fragment_file, std::nullopt}}, Look::a, false},
+     {{vertex_file, valid_vertex}, {fragment_file, fragment_a}},
+     Look::a,
+     {{fragment_file, std::nullopt}},
+     Look::a,
+     false},
 };
 
 // Names the case in the test's output in place of its bytes.
@@ -252,7 +340,8 @@ void write_slowly(const std::filesystem::path& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     const size_t piece = 16;
     for (size_t at = 0; at < text.size(); at += piece) {
-        out.write(text.data() + at, static_cast<std::streamsize>(std::min(piece, text.size() - at)));
+        out.write(text.data() + at,
+                  static_cast<std::streamsize>(std::min(piece, text.size() - at)));
         out.flush();
         std::this_thread::sleep_for(3ms);
     }

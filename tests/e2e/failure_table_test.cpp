@@ -31,12 +31,11 @@ std::string unused_display() {
     }
 }
 
-// Where no sound server answers, and the client library may not start one itself.
+// Where no sound server answers, and the client library may not start one itself. The client
+// configuration lies in the working directory, where the demo looks only for its own files.
 std::vector<EnvironmentChange> without_sound_server() {
-    auto config = std::filesystem::temp_directory_path() / "ondrel-e2e-no-autospawn.conf";
-    write_file(config, "autospawn = no\n");
     return {{"PULSE_SERVER", "unix:/nonexistent/ondrel-e2e/native"},
-            {"PULSE_CLIENTCONFIG", config.string()}};
+            {"PULSE_CLIENTCONFIG", "no-autospawn.conf"}};
 }
 
 const char* int_time_fragment_text =
@@ -70,6 +69,9 @@ std::vector<std::pair<std::string, std::string>> no_files() { return {}; }
 std::vector<std::pair<std::string, std::string>> wav_music() {
     return {{"music.ogg", quiet_music()}};
 }
+std::vector<std::pair<std::string, std::string>> wav_music_and_no_autospawn() {
+    return {{"music.ogg", quiet_music()}, {"no-autospawn.conf", "autospawn = no\n"}};
+}
 std::vector<std::pair<std::string, std::string>> text_as_music() {
     return {{"music.ogg", "This file holds words, not sound.\n"}};
 }
@@ -82,8 +84,8 @@ std::vector<EnvironmentChange> without_x_display() { return {{"DISPLAY", unused_
 
 const char* report = failure_report_mark;
 const std::vector<std::string> after_audio = {report, "playback queue", "output device handle"};
-const std::vector<std::string> at_exit = {"effect program", "index buffer", "vertex buffer",
-                                          "logo texture",   "display",      "playback queue",
+const std::vector<std::string> at_exit = {"effect program",      "index buffer", "vertex buffer",
+                                          "logo texture",        "display",      "playback queue",
                                           "output device handle"};
 
 const FailureCase failure_cases[] = {
@@ -105,7 +107,7 @@ const FailureCase failure_cases[] = {
      .window_shown = true,
      .release_trace = at_exit},
     {.name = "NoSoundServerMeansNoOutputDeviceAndTheMissingValueTextAlone",
-     .files = wav_music,
+     .files = wav_music_and_no_autospawn,
      .environment = without_sound_server,
      .expected_stdout = audio_lines,
      .message_start = missing_value_text,
@@ -137,7 +139,7 @@ const FailureCase failure_cases[] = {
 void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 
 class FailureTable : public ::testing::TestWithParam<FailureCase> {
-protected:
+  protected:
     // Runs the case to its end: a demo that runs is closed once its window shows the logo.
     ExitStatus run_to_end(DemoRun& run) {
         const FailureCase& c = GetParam();
@@ -176,8 +178,7 @@ TEST_P(FailureTable, WritesTheExpectedOutputAndReportAndEndsWithItsStatus) {
     }
     EXPECT_TRUE(ended_with(status, 101));
     auto report = parse_failure_report(run.standard_error());
-    ASSERT_TRUE(report) << "not one failure report in its form: \"" << run.standard_error()
-                        << "\"";
+    ASSERT_TRUE(report) << "not one failure report in its form: \"" << run.standard_error() << "\"";
     if (c.message_is_exact) {
         EXPECT_EQ(report->message, c.message_start);
     } else {
@@ -185,8 +186,7 @@ TEST_P(FailureTable, WritesTheExpectedOutputAndReportAndEndsWithItsStatus) {
         std::string description = report->message.substr(c.message_start.size());
         EXPECT_NE(description, "") << "the description is empty";
         EXPECT_NE(description.find(c.description_mentions), std::string::npos)
-            << "\"" << description << "\" does not mention \"" << c.description_mentions
-            << "\"";
+            << "\"" << description << "\" does not mention \"" << c.description_mentions << "\"";
     }
 }
 

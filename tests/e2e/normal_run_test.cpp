@@ -10,13 +10,13 @@ namespace e2e {
 namespace {
 
 const std::vector<std::string> exit_releases = {
-    "effect program", "index buffer", "vertex buffer",       "logo texture",
+    "effect program", "index buffer",   "vertex buffer",       "logo texture",
     "display",        "playback queue", "output device handle"};
 
 TEST(NormalRun, ShowsTheLogoUprightInTheTitledWindowAndEndsWithStatusZeroOnClose) {
     DemoRun run({.files = {{"music.ogg", repo_music()}}});
-    ASSERT_TRUE(run.wait_for_window()) << "no viewable window titled \"" << window_title
-                                       << "\"; stderr: " << run.standard_error();
+    ASSERT_TRUE(run.wait_for_window())
+        << "no viewable window titled \"" << window_title << "\"; stderr: " << run.standard_error();
     EXPECT_EQ(run.x11().title_of(*run.x11().find_viewable_window(window_title, run.pid())),
               window_title);
 
@@ -28,8 +28,8 @@ TEST(NormalRun, ShowsTheLogoUprightInTheTitledWindowAndEndsWithStatusZeroOnClose
 
     LogoComparison upright = compare_with_stretched_logo(*picture, logo);
     EXPECT_TRUE(shows_logo(upright))
-        << upright.white_shown << " of " << upright.white << " white points white (" <<
-        upright.mismatches << "), " << upright.black_not_white << " of " << upright.black
+        << upright.white_shown << " of " << upright.white << " white points white ("
+        << upright.mismatches << "), " << upright.black_not_white << " of " << upright.black
         << " points of the marks not white";
     // The comparison can tell the logo upside down from upright, and this one is upright.
     EXPECT_GT(upright.telling, 50);
@@ -37,8 +37,13 @@ TEST(NormalRun, ShowsTheLogoUprightInTheTitledWindowAndEndsWithStatusZeroOnClose
 
     // The margin below the effect's miss band, and the band itself at the top.
     const int w = picture->width, h = picture->height;
-    for (auto [x, y] : {std::pair{2, h / 4}, {w - 3, h / 4}, {4, h / 2}, {w - 4, h / 2},
-                        {3, h - 3}, {w / 2, h - 5}, {w - 2, h - 2}}) {
+    for (auto [x, y] : {std::pair{2, h / 4},
+                        {w - 3, h / 4},
+                        {4, h / 2},
+                        {w - 4, h / 2},
+                        {3, h - 3},
+                        {w / 2, h - 5},
+                        {w - 2, h - 2}}) {
         EXPECT_TRUE(near(picture->at(x, y), white, 3))
             << "margin pixel (" << x << ", " << y << ") is " << picture->at(x, y);
     }

@@ -45,7 +45,7 @@ std::string describe_edges(const Picture& p) {
 }
 
 class Resolution : public ::testing::Test {
-protected:
+  protected:
     void expect_edges_at(int width, int height) {
         auto picture = run.wait_for_picture([&](const Picture& p) {
             return p.width == width && p.height == height && edges_at_picture_size(p);

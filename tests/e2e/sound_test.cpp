@@ -1,7 +1,6 @@
 // The music reaches the sound server: a recording of the sink's monitor while the demo plays a
 // mono 22050 Hz tone holds that tone at its own pitch, converted to the sink's rate.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <cstdlib>
@@ -32,8 +31,8 @@ std::string record_sink(const std::string& sink, const std::filesystem::path& di
     options.working_directory = directory;
     options.stdout_file = directory / "recording.raw";
     options.stderr_file = directory / "parec.err";
-    const auto wanted = static_cast<std::uintmax_t>(duration.count()) * record_rate / 1000 *
-                        record_channels * 2;
+    const auto wanted =
+        static_cast<std::uintmax_t>(duration.count()) * record_rate / 1000 * record_channels * 2;
     {
         ChildProcess parec(options);
         auto deadline = std::chrono::steady_clock::now() + duration + 8s;
@@ -66,8 +65,8 @@ TEST(Sound, AMono22050HzToneArrivesAtTheSinkAtItsOwnPitch) {
                            {fragment_file, flat_fragment_text(colour_a)}}});
     ASSERT_TRUE(run.wait_for_output(progress_lines)) << run.standard_error();
 
-    auto scratch = std::filesystem::temp_directory_path() /
-                   ("ondrel-e2e-sound-" + std::to_string(run.pid()));
+    auto scratch =
+        std::filesystem::temp_directory_path() / ("ondrel-e2e-sound-" + std::to_string(run.pid()));
     std::filesystem::create_directories(scratch);
     std::string raw = record_sink(sink, scratch, 1700ms);
     std::filesystem::remove_all(scratch);

@@ -20,7 +20,7 @@ namespace e2e {
 namespace {
 
 class Descriptor {
-public:
+  public:
     explicit Descriptor(int fd = -1) : fd_(fd) {}
     ~Descriptor() {
         if (fd_ >= 0) ::close(fd_);
@@ -33,7 +33,7 @@ public:
         fd_ = -1;
     }
 
-private:
+  private:
     int fd_;
 };
 
@@ -86,8 +86,8 @@ bool set_up_child(const char* directory, int out, int err, int fd3) {
     return ::chdir(directory) == 0;
 }
 
-[[noreturn]] void become_child(const char* program, const char* directory, char** argv,
-                               char** envp, int out, int err, int fd3, int report) {
+[[noreturn]] void become_child(const char* program, const char* directory, char** argv, char** envp,
+                               int out, int err, int fd3, int report) {
     if (set_up_child(directory, out, err, fd3)) ::execve(program, argv, envp);
     int error = errno;
     [[maybe_unused]] ssize_t ignored = ::write(report, &error, sizeof error);
@@ -107,8 +107,8 @@ ChildProcess::ChildProcess(const ChildOptions& options) {
                                               : open_capture(options.stdout_file));
     Descriptor err(open_capture(options.stderr_file));
     Descriptor fd3(options.fd3_joins_stderr ? ::fcntl(err.get(), F_DUPFD_CLOEXEC, 3)
-                   : options.fd3_file      ? open_capture(*options.fd3_file)
-                                           : -1);
+                   : options.fd3_file       ? open_capture(*options.fd3_file)
+                                            : -1);
 
     std::string program = options.program.string();
     std::string directory = options.working_directory.string();

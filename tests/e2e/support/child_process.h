@@ -30,7 +30,7 @@ struct ChildOptions {
     std::optional<std::filesystem::path> fd3_file;  // none: fd 3 is closed in the child
     // fd 3 shares standard error's file, so the order of what is written on both shows.
     bool fd3_joins_stderr = false;
-    bool stdout_to_dev_full = false;                // stdout_file is then left alone
+    bool stdout_to_dev_full = false;  // stdout_file is then left alone
     std::vector<EnvironmentChange> environment;
 };
 
@@ -45,7 +45,7 @@ struct ExitStatus {
 std::ostream& operator<<(std::ostream& out, const ExitStatus& status);
 
 class ChildProcess {
-public:
+  public:
     // Starts the child; a failure to start throws std::runtime_error with the reason.
     explicit ChildProcess(const ChildOptions& options);
     ~ChildProcess();  // kills and reaps a child that still runs
@@ -61,7 +61,7 @@ public:
     // Sends a signal to a child that still runs.
     void signal(int signal_number);
 
-private:
+  private:
     bool reap(int options);
 
     pid_t pid_ = -1;

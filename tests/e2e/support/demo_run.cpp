@@ -30,8 +30,11 @@ std::string quiet_music() { return encode_tone(Tone{.amplitude = 0.0}, SoundForm
 std::string repo_music() {
     std::filesystem::path path = ONDREL_E2E_REPO_MUSIC;
     if (std::filesystem::exists(path)) return read_file(path);
-    return encode_tone(Tone{.sample_rate = 44100, .channels = 2, .frequency = 440.0,
-                            .seconds = 20.0, .amplitude = 0.1},
+    return encode_tone(Tone{.sample_rate = 44100,
+                            .channels = 2,
+                            .frequency = 440.0,
+                            .seconds = 20.0,
+                            .amplitude = 0.1},
                        SoundFormat::ogg_vorbis);
 }
 
@@ -86,7 +89,9 @@ std::filesystem::path DemoRun::path(const std::string& name) const {
     return working_directory_ / name;
 }
 
-void DemoRun::remove(const std::string& name) { std::filesystem::remove(working_directory_ / name); }
+void DemoRun::remove(const std::string& name) {
+    std::filesystem::remove(working_directory_ / name);
+}
 
 bool DemoRun::wait_for_output(const std::string& text, std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -117,8 +122,8 @@ std::optional<Picture> DemoRun::read_window() {
     return x11_.read_pixels(*window_);
 }
 
-std::optional<Picture> DemoRun::wait_for_picture(
-    const std::function<bool(const Picture&)>& passes, std::chrono::milliseconds timeout) {
+std::optional<Picture> DemoRun::wait_for_picture(const std::function<bool(const Picture&)>& passes,
+                                                 std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     std::optional<Picture> last;
     while (std::chrono::steady_clock::now() < deadline && child_->running()) {

@@ -50,7 +50,7 @@ std::string repo_music();
 std::filesystem::path logo_path();
 
 class DemoRun {
-public:
+  public:
     // Throws std::runtime_error when the demo cannot be started or no X display answers.
     explicit DemoRun(const DemoSetup& setup);
     ~DemoRun();
@@ -99,7 +99,7 @@ public:
     // failure report, if any, in its place among them as failure_report_mark.
     std::vector<std::string> release_trace() const;
 
-private:
+  private:
     // The run's temporary directory, removed with everything in it.
     struct Scratch {
         Scratch();

@@ -62,8 +62,7 @@ LogoComparison compare_with_stretched_logo(const Picture& window, const Picture&
     int shown = 0;
     for (int y = window.height / 5; y < window.height; y += step) {
         for (int x = step / 2; x < window.width; x += step) {
-            auto expected =
-                stretched_logo_at(logo, window.width, window.height, x, y, upside_down);
+            auto expected = stretched_logo_at(logo, window.width, window.height, x, y, upside_down);
             if (!expected || (*expected != white && *expected != black)) continue;
             auto other = stretched_logo_at(logo, window.width, window.height, x, y, !upside_down);
             if (other && (*other == white || *other == black) && *other != *expected) {

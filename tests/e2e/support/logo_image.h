@@ -25,12 +25,12 @@ std::optional<Rgb> stretched_logo_at(const Picture& logo, int width, int height,
 // opaque black without the logo (about 15 % of a 4:3 window); the comparison leaves out the top
 // fifth of the window for it.
 struct LogoComparison {
-    int white = 0;             // grid points below the band where the logo is flat white
-    int white_shown = 0;       // of those, where the window is white
-    int black = 0;             // grid points below the band where the logo is flat black
-    int black_not_white = 0;   // of those, where the window is not white
-    int telling = 0;           // points where the logo upside down has the other of the two
-    std::string mismatches;    // the first few white points that are not white, for messages
+    int white = 0;            // grid points below the band where the logo is flat white
+    int white_shown = 0;      // of those, where the window is white
+    int black = 0;            // grid points below the band where the logo is flat black
+    int black_not_white = 0;  // of those, where the window is not white
+    int telling = 0;          // points where the logo upside down has the other of the two
+    std::string mismatches;   // the first few white points that are not white, for messages
 };
 
 // Compares a grid of the window's pixels with the logo stretched over the window.

@@ -22,7 +22,7 @@ sf_count_t length_of(void* user) { return static_cast<MemoryFile*>(user)->bytes.
 
 sf_count_t seek_in(sf_count_t offset, int whence, void* user) {
     auto* file = static_cast<MemoryFile*>(user);
-    sf_count_t base = whence == SEEK_SET ? 0
+    sf_count_t base = whence == SEEK_SET   ? 0
                       : whence == SEEK_CUR ? file->position
                                            : static_cast<sf_count_t>(file->bytes.size());
     file->position = std::max<sf_count_t>(0, base + offset);
@@ -72,8 +72,8 @@ std::string encode_tone(const Tone& tone, SoundFormat format) {
         samples.assign(static_cast<size_t>(n * tone.channels), 0.0f);
         for (sf_count_t i = 0; i < n; ++i) {
             double t = static_cast<double>(start + i) / tone.sample_rate;
-            float value = static_cast<float>(
-                tone.amplitude * std::sin(2.0 * std::numbers::pi * tone.frequency * t));
+            float value = static_cast<float>(tone.amplitude *
+                                             std::sin(2.0 * std::numbers::pi * tone.frequency * t));
             for (int c = 0; c < tone.channels; ++c) samples[i * tone.channels + c] = value;
         }
         if (sf_writef_float(sound, samples.data(), n) != n) {

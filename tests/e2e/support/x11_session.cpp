@@ -107,8 +107,7 @@ void X11Session::search(WindowId parent, const std::string& title, pid_t pid,
     unsigned int count = 0;
     if (XQueryTree(display_, parent, &root, &up, &children, &count) == 0) return;
     for (unsigned int i = 0; i < count && !found; ++i) {
-        if (title_of(children[i]) == title && pid_of(children[i]) == pid &&
-            viewable(children[i])) {
+        if (title_of(children[i]) == title && pid_of(children[i]) == pid && viewable(children[i])) {
             found = children[i];
         } else {
             search(children[i], title, pid, found);
@@ -132,8 +131,8 @@ std::optional<std::pair<int, int>> X11Session::size_of(WindowId window) {
 std::optional<Picture> X11Session::read_pixels(WindowId window) {
     auto size = size_of(window);
     if (!size || !viewable(window)) return std::nullopt;
-    XImage* image = XGetImage(display_, window, 0, 0, size->first, size->second, AllPlanes,
-                              ZPixmap);
+    XImage* image =
+        XGetImage(display_, window, 0, 0, size->first, size->second, AllPlanes, ZPixmap);
     if (image == nullptr) return std::nullopt;
     Picture picture;
     picture.width = image->width;

@@ -25,7 +25,7 @@ struct MappedWindow {
 };
 
 class X11Session {
-public:
+  public:
     // Opens the display named by DISPLAY and starts watching maps; throws std::runtime_error
     // when no display answers.
     X11Session();
@@ -56,7 +56,7 @@ public:
     void resize(WindowId window, int width, int height);
     void request_close(WindowId window);
 
-private:
+  private:
     void search(WindowId parent, const std::string& title, pid_t pid,
                 std::optional<WindowId>& found);
 

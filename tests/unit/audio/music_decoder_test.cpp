@@ -218,12 +218,15 @@ INSTANTIATE_TEST_SUITE_P(, StartsAtTheReaderPosition,
                                                 SF_FORMAT_WAV | SF_FORMAT_PCM_16}),
                          CaseName{});
 
-struct Cut {
+struct Kind {
     const char* name;
     int format;
 };
 
-class CutInItsData : public testing::TestWithParam<Cut> {};
+const auto wav_and_vorbis = testing::Values(Kind{"wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+                                            Kind{"ogg_vorbis", SF_FORMAT_OGG | SF_FORMAT_VORBIS});
+
+class CutInItsData : public testing::TestWithParam<Kind> {};
 
 // A file that ends early plays what it has, then ends for good.
 TEST_P(CutInItsData, GivesTheFramesBeforeTheCutThenNothing) {
@@ -243,10 +246,7 @@ TEST_P(CutInItsData, GivesTheFramesBeforeTheCutThenNothing) {
     EXPECT_EQ(music.value().read(frame, 1), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(, CutInItsData,
-                         testing::Values(Cut{"wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
-                                         Cut{"ogg_vorbis", SF_FORMAT_OGG | SF_FORMAT_VORBIS}),
-                         CaseName{});
+INSTANTIATE_TEST_SUITE_P(, CutInItsData, wav_and_vorbis, CaseName{});
 
 TEST(MusicDecoderRead, DoesNotPickUpAgainAfterTheDataWentAway) {
     TempDir dir;
@@ -264,12 +264,7 @@ TEST(MusicDecoderRead, DoesNotPickUpAgainAfterTheDataWentAway) {
     EXPECT_EQ(music.value().read(piece.data(), 100), 0u);
 }
 
-struct Long {
-    const char* name;
-    int format;
-};
-
-class LongMusic : public testing::TestWithParam<Long> {};
+class LongMusic : public testing::TestWithParam<Kind> {};
 
 // Opening a long file reads its beginning only; the rest is read while it plays.
 TEST_P(LongMusic, OpenReadsOnlyTheBeginning) {
@@ -285,10 +280,7 @@ TEST_P(LongMusic, OpenReadsOnlyTheBeginning) {
     EXPECT_LT(during_open, 64u * 1024);
 }
 
-INSTANTIATE_TEST_SUITE_P(, LongMusic,
-                         testing::Values(Long{"wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
-                                         Long{"ogg_vorbis", SF_FORMAT_OGG | SF_FORMAT_VORBIS}),
-                         CaseName{});
+INSTANTIATE_TEST_SUITE_P(, LongMusic, wav_and_vorbis, CaseName{});
 
 TEST(MusicDecoderRelease, NotedOnceByTheDecoderThatHoldsTheFile) {
     TempDir dir;
