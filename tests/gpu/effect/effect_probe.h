@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/gpu/effect/effect_gl.h"
+#include "tests/gpu/effect/effect_reference.h"
 #include "tests/gpu/support/offscreen_gl.h"
 
 namespace effect_test {
@@ -17,12 +18,22 @@ namespace effect_test {
 // The one GL context of a test program, made on first use.
 gpu_test::OffscreenGl& shared_context();
 
+// The two compile-time switches of the fragment text, as the text spells their values; the
+// defaults are the built-in text's own.
+struct Switches {
+    std::string sdf = "28";
+    std::string show_distance_field = "0";
+};
+
+// The embedded fragment text with its switches set: only the two lines that define them change.
+std::string fragment_text_with_switches(const Switches& switches);
+
 // The embedded fragment text up to its `main`, then `probe_main`.
-std::string fragment_text_with_main(std::string_view probe_main);
+std::string fragment_text_with_main(std::string_view probe_main, const Switches& switches = {});
 
 class FragmentProbe {
   public:
-    explicit FragmentProbe(std::string_view probe_main);
+    explicit FragmentProbe(std::string_view probe_main, const Switches& switches = {});
     bool context_ok() const { return context_->ok(); }
     const std::string& error() const { return error_; }
 
@@ -37,5 +48,13 @@ class FragmentProbe {
     ProgramName program_;
     std::string error_;
 };
+
+// The probe of a main and switches, built on first use and kept until the test program ends, so
+// that the cases of a table share one build.
+const FragmentProbe& cached_probe(std::string_view probe_main, const Switches& switches = {});
+
+// The 32 occlusion sample lengths and direction pairs as this GPU's hash gives them (their last
+// bits differ from the processor's, see effect_reference.h).
+const effect_reference::OcclusionSamples& occlusion_samples_on_gpu();
 
 }  // namespace effect_test

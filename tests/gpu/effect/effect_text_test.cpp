@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -151,9 +152,59 @@ TEST_F(FragmentTextTest, SectionsComeInTheirOrder) {
         "float hash(",
         "vec3 randomSphereDir(",
         "vec3 randomHemisphereDir(",
+        "float vmin(vec2 v) {",
+        "float vmin(vec3 v) {",
+        "float vmax(vec2 v) {",
+        "float vmax(vec3 v) {",
+        "float length8(vec2 v) {",
+        "float length8(vec3 v) {",
+        "const float Phi = 0.5 * (1.0 + sqrt(5.0));",
+        "const vec3 gdfN01 = vec3(1.0, 0.0, 0.0);",
+        "const vec3 gdfN02 = vec3(0.0, 1.0, 0.0);",
+        "const vec3 gdfN03 = vec3(0.0, 0.0, 1.0);",
+        "const vec3 gdfN04 = normalize(vec3(1.0, 1.0, 1.0));",
+        "const vec3 gdfN05 = normalize(vec3(-1.0, 1.0, 1.0));",
+        "const vec3 gdfN06 = normalize(vec3(1.0, -1.0, 1.0));",
+        "const vec3 gdfN07 = normalize(vec3(1.0, 1.0, -1.0));",
+        "const vec3 gdfN08 = normalize(vec3(0.0, 1.0, Phi + 1.0));",
+        "const vec3 gdfN09 = normalize(vec3(0.0, -1.0, Phi + 1.0));",
+        "const vec3 gdfN10 = normalize(vec3(Phi + 1.0, 0.0, 1.0));",
+        "const vec3 gdfN11 = normalize(vec3(-Phi - 1.0, 0.0, 1.0));",
+        "const vec3 gdfN12 = normalize(vec3(1.0, Phi + 1.0, 0.0));",
+        "const vec3 gdfN13 = normalize(vec3(-1.0, Phi + 1.0, 0.0));",
+        "const vec3 gdfN14 = normalize(vec3(0.0, Phi, 1.0));",
+        "const vec3 gdfN15 = normalize(vec3(0.0, -Phi, 1.0));",
+        "const vec3 gdfN16 = normalize(vec3(1.0, 0.0, Phi));",
+        "const vec3 gdfN17 = normalize(vec3(-1.0, 0.0, Phi));",
+        "const vec3 gdfN18 = normalize(vec3(Phi, 1.0, 0.0));",
+        "const vec3 gdfN19 = normalize(vec3(-Phi, 1.0, 0.0));",
+        "float sdfTetrahedron(vec3 point, float radius) {",
+        "float sdfCube(vec3 point, float radius) {",
+        "float sdfOctahedron(vec3 point, float radius) {",
+        "float sdfDodecahedron(vec3 point, float radius) {",
+        "float sdfIcosahedron(vec3 point, float radius) {",
+        "float sdfTorus(vec3 point, float radius1, float radius2) {",
+        "float sdfTorus82(vec3 point, float radius1, float radius2) {",
+        "float sdfTorus88(vec3 point, float radius1, float radius2) {",
         "float sdfSphere(",
+        "float sdfBox2(vec3 point, vec3 size) {",
+        "float sdfBox(vec3 point, vec3 size) {",
+        "float sdfRoundBox(vec3 point, vec3 size, float radius) {",
         "float sdfPlane(",
+        "float sdfEllipsoid(vec3 point, vec3 size) {",
+        "float sdfEllipsoid8(vec3 point, vec3 size) {",
+        "float sdfCapsule(vec3 point, vec3 point1, vec3 point2, float radius) {",
+        "float sdfCylinder(vec3 point, float radius) {",
+        "float sdfCappedCylinder(vec3 point, float radius, float height) {",
+        "float sdfCone(vec3 point, vec2 u) {",
+        "float sdfCappedCone(vec3 point, vec2 u, float size) {",
+        "float sdfTriangularCylinder(vec3 point, float radius) {",
+        "float sdfBoxCylinder(vec3 point, vec2 size) {",
+        "float sdfHexagonalCylinder(vec3 point, float radius) {",
+        "float sdfSmoothMin(float d1, float d2, float f) {",
         "float sdfBackground(",
+        "vec3 spTwist(vec3 point, float f) {",
+        "vec3 spBend(vec3 point, float f) {",
         "float sdfForeground(",
         "vec2 sdf(",
         "float ambientOcclusion(",
@@ -164,6 +215,10 @@ TEST_F(FragmentTextTest, SectionsComeInTheirOrder) {
         "const vec3 lightVector = normalize(vec3(1.0, 1.0, -1.0));",
         "float intersectShadow(",
         "float shadow(",
+        "float decay(float s, float x) {",
+        "vec3 sampleTexture(vec3 texcoord) {",
+        "vec3 sampleTexture(vec3 texCoord, vec3 texCoordDx, vec3 texCoordDy) {",
+        "vec3 groundFootprint(vec3 delta) {",
         "vec3 shade(",
         "void main() {",
     };
@@ -183,32 +238,61 @@ TEST_F(FragmentTextTest, SceneSelectorTestsEveryBuiltValueInOrder) {
     for (int i = begin + 1; i < static_cast<int>(lines.size()) && lines[i] != "}"; ++i) {
         if (lines[i].starts_with("#")) chain.push_back(lines[i]);
     }
+    // Every value has a scene, 21 and 22 included; any other value stops the build with a message
+    // that names the switch.
     std::vector<std::string> expected = {"#if SDF == SDF_SPHERE"};
     for (int value = 1; value < 34; ++value) {
-        if (value == 21 || value == 22) continue;
         expected.push_back(std::string("#elif SDF == ") + kCatalogue[value]);
     }
+    expected.push_back("#else");
+    expected.push_back(
+        "#error SDF names no scene: set it to one of the catalogue values SDF_SPHERE 0 to "
+        "SDF_HAMMER 33");
     expected.push_back("#endif");
     EXPECT_EQ(chain, expected);
 }
 
-// No prototypes: the first mention of each function, comments aside, is its definition.
+// The view's functions are compiled only for the distance-field view, between the shadow and the
+// shading; any value of the switch but 0 and 1 stops the build there.
+TEST_F(FragmentTextTest, DistanceFieldFunctionsStandInTheirOwnBlockBeforeShade) {
+    const int shadow = find_line(lines, "float shadow(");
+    ASSERT_GE(shadow, 0);
+    const int open = find_line(lines, "#if SHOW_DISTANCE_FIELD == 1", shadow);
+    const int other = find_line(lines, "#elif SHOW_DISTANCE_FIELD != 0", open);
+    const int close = find_line(lines, "#endif", open);
+    const int shade = find_line(lines, "vec3 shade(");
+    ASSERT_TRUE(open > shadow && other > open && close == other + 2 && shade > close)
+        << open << " " << other << " " << close << " " << shade;
+    EXPECT_TRUE(lines[other + 1].starts_with("#error SHOW_DISTANCE_FIELD names no view"))
+        << lines[other + 1];
+    for (const char* function : {"float decay(", "vec3 sampleTexture(vec3 texcoord)",
+                                 "vec3 sampleTexture(vec3 texCoord,", "vec3 groundFootprint("}) {
+        const int at = find_line(lines, function);
+        EXPECT_TRUE(at > open && at < other) << function;
+    }
+    for (int i = open + 1; i < other; ++i) EXPECT_FALSE(lines[i].starts_with("#")) << lines[i];
+}
+
+// No prototypes: the first mention of each function, comments aside, is its definition. An
+// overload may use the forms defined before it.
 TEST_F(FragmentTextTest, EveryFunctionStandsBeforeItsFirstUse) {
     const std::regex definition(R"(^(?:float|vec2|vec3|vec4|mat3|void) ([A-Za-z_]\w*)\()");
     std::vector<std::string> code;
     for (const std::string& line : lines) code.push_back(line.substr(0, line.find("//")));
     int functions = 0;
+    std::set<std::string> defined;
     for (int i = 0; i < static_cast<int>(code.size()); ++i) {
         std::smatch match;
         if (!std::regex_search(code[i], match, definition)) continue;
         ++functions;
+        if (!defined.insert(match[1].str()).second) continue;
         const std::regex use("\\b" + match[1].str() + "\\s*\\(");
         for (int j = 0; j < i; ++j) {
             EXPECT_FALSE(std::regex_search(code[j], use))
                 << match[1] << " is used on line " << j + 1 << " before line " << i + 1;
         }
     }
-    EXPECT_GE(functions, 17);  // the regex finds the definitions at all
+    EXPECT_GE(functions, 50);  // the regex finds the definitions at all
 }
 
 }  // namespace
