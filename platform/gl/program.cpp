@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/gl/display.h"
+#include "platform/gl/info_log.h"
 #include "platform/runtime/release_trace.h"
 
 namespace gl {
@@ -30,12 +31,6 @@ std::string info_log(GLuint object, GetParameter get_parameter, GetLog get_log) 
     return log;
 }
 
-std::string shader_log(GLuint shader) { return info_log(shader, glGetShaderiv, glGetShaderInfoLog); }
-
-std::string program_log(GLuint program) {
-    return info_log(program, glGetProgramiv, glGetProgramInfoLog);
-}
-
 // Owns one shader object for the length of a build.
 struct Shader {
     GLuint name;
@@ -58,7 +53,7 @@ Result<Done> compile(const Shader& shader, std::string_view text, const char* st
     glGetShaderiv(shader.name, GL_COMPILE_STATUS, &compiled);
     if (compiled != GL_TRUE) {
         return Failure{std::string("compilation failed: ") + stage + " stage: " +
-                       shader_log(shader.name)};
+                       shader_info_log(shader.name)};
     }
     return Done{};
 }
@@ -139,6 +134,14 @@ Result<Done> check_vertex_inputs(const std::vector<ActiveVariable>& attributes) 
 
 }  // namespace
 
+std::string shader_info_log(unsigned int shader) {
+    return info_log(shader, glGetShaderiv, glGetShaderInfoLog);
+}
+
+std::string program_info_log(unsigned int program) {
+    return info_log(program, glGetProgramiv, glGetProgramInfoLog);
+}
+
 std::string glsl_type_name(unsigned int gl_type) {
     switch (gl_type) {
         case GL_FLOAT: return "float";
@@ -183,7 +186,7 @@ Result<Program> Program::build(const Display& display, const ProgramRequest& req
     glDetachShader(program.name_, fragment.name);
     GLint linked = GL_FALSE;
     glGetProgramiv(program.name_, GL_LINK_STATUS, &linked);
-    if (linked != GL_TRUE) return Failure{"linking failed: " + program_log(program.name_)};
+    if (linked != GL_TRUE) return Failure{"linking failed: " + program_info_log(program.name_)};
 
     program.attributes_ = read_actives(program.name_, GL_ACTIVE_ATTRIBUTES,
                                        GL_ACTIVE_ATTRIBUTE_MAX_LENGTH, glGetActiveAttrib,

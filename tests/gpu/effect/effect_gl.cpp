@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "platform/gl/info_log.h"
+
 namespace effect_test {
 
 void delete_program(GLuint id) { glDeleteProgram(id); }
@@ -11,16 +13,6 @@ void delete_texture(GLuint id) { glDeleteTextures(1, &id); }
 void delete_framebuffer(GLuint id) { glDeleteFramebuffers(1, &id); }
 
 namespace {
-
-// The info log of a shader or a program, read with its pair of queries.
-template <typename GetInteger, typename GetLog>
-std::string info_log(GLuint name, GetInteger get_integer, GetLog get_log) {
-    GLint length = 0;
-    get_integer(name, GL_INFO_LOG_LENGTH, &length);
-    std::string log(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
-    if (length > 0) get_log(name, length, nullptr, log.data());
-    return log;
-}
 
 // The shader object is deleted at once; a linked program keeps what it needs.
 GLuint compile(GLenum stage, std::string_view text, std::string& error) {
@@ -33,7 +25,7 @@ GLuint compile(GLenum stage, std::string_view text, std::string& error) {
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
     if (ok != GL_TRUE) {
         error = (stage == GL_VERTEX_SHADER ? "vertex stage: " : "fragment stage: ") +
-                info_log(shader, glGetShaderiv, glGetShaderInfoLog);
+                gl::shader_info_log(shader);
         glDeleteShader(shader);
         return 0;
     }
@@ -65,7 +57,7 @@ BuiltProgram build_program(std::string_view vertex_text, std::string_view fragme
     GLint ok = GL_FALSE;
     glGetProgramiv(program.get(), GL_LINK_STATUS, &ok);
     if (ok != GL_TRUE) {
-        built.error = "link: " + info_log(program.get(), glGetProgramiv, glGetProgramInfoLog);
+        built.error = "link: " + gl::program_info_log(program.get());
         return built;
     }
     built.program = std::move(program);
