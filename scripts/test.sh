@@ -36,9 +36,9 @@ run_tests() {
   # tie to the driver's library, so no suppression could name only the driver: where the driver
   # runs, address and undefined-behaviour errors are checked and leaks are not.
   export ASAN_OPTIONS="detect_leaks=0"
-  ctest --test-dir "$dir" --output-on-failure -j"$jobs" -LE 'unit|e2e|audio'
+  ctest --test-dir "$dir" --output-on-failure -j"$jobs" -LE 'unit|e2e|audio|reliability'
   # Tests that open windows or play sound share one display and one sink: one at a time.
-  ctest --test-dir "$dir" --output-on-failure -L 'e2e|audio'
+  ctest --test-dir "$dir" --output-on-failure -L 'e2e|audio|reliability'
 }
 
 status=0

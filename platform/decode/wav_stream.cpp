@@ -63,6 +63,23 @@ sf_count_t tell(void* user_data) { return source_of(user_data).position().value_
 
 SF_VIRTUAL_IO reader_io = {file_length, seek, read, refuse_write, tell};
 
+// libsndfile takes a file whose data chunk header is cut off for a WAV of no frames: such a file
+// is damaged, not silent. Walks the chunk headers after "RIFF....WAVE" (a bounded number of
+// them) until a whole "data" header is found.
+bool data_chunk_header_complete(ByteSource& source, std::int64_t length) {
+    std::int64_t at = 12;
+    for (int chunks = 0; chunks < 4096 && at + 8 <= length; ++chunks) {
+        unsigned char header[8];
+        if (!source.seek(at, files::File::From::start) || source.read(header, 8) != 8) return false;
+        if (std::memcmp(header, "data", 4) == 0) return true;
+        const std::uint32_t size = std::uint32_t{header[4]} | (std::uint32_t{header[5]} << 8) |
+                                   (std::uint32_t{header[6]} << 16) |
+                                   (std::uint32_t{header[7]} << 24);
+        at += 8 + static_cast<std::int64_t>(size) + (size & 1);
+    }
+    return false;
+}
+
 }  // namespace
 
 Result<WavStream> WavStream::open(files::BufferedReader& reader) {
@@ -76,7 +93,11 @@ Result<WavStream> WavStream::open(files::BufferedReader& reader) {
     if (!riff_wave) return other_format();
 
     auto length = source.length();
-    if (!length || !source.seek(0, files::File::From::start)) return *source.failure();
+    if (!length) return *source.failure();
+    const bool has_data = data_chunk_header_complete(source, *length);
+    if (source.failure()) return *source.failure();
+    if (!has_data) return wav_header_failure("no complete data chunk");
+    if (!source.seek(0, files::File::From::start)) return *source.failure();
     state->length = *length;
 
     SF_INFO info{};

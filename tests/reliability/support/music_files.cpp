@@ -1,0 +1,20 @@
+#include "tests/reliability/support/music_files.h"
+
+#include "tests/e2e/support/sound_files.h"
+
+namespace reliability {
+
+std::vector<OggPage> ogg_tone_pages(const OggMusic& music) {
+    return split_ogg_pages(e2e::encode_tone({.sample_rate = music.sample_rate,
+                                             .channels = music.channels,
+                                             .frequency = 440.0,
+                                             .seconds = music.seconds,
+                                             .amplitude = 0.05},
+                                            e2e::SoundFormat::ogg_vorbis));
+}
+
+std::int64_t samples_at(const OggMusic& music, double seconds) {
+    return static_cast<std::int64_t>(seconds * music.sample_rate);
+}
+
+}  // namespace reliability

@@ -1,0 +1,26 @@
+// The music files of the reliability tests that start from a real encoding: Ogg Vorbis streams
+// made with libsndfile, taken apart into pages to be damaged, and the count of samples per second
+// that turns a page's granule position into a time in the music. Test's main thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/reliability/support/ogg_pages.h"
+
+namespace reliability {
+
+struct OggMusic {
+    int sample_rate = 44100;
+    int channels = 2;
+    double seconds = 6.0;
+};
+
+// A quiet tone, whole and valid, split into its pages.
+std::vector<OggPage> ogg_tone_pages(const OggMusic& music);
+
+// The sample count at a time in the music, for granule positions.
+std::int64_t samples_at(const OggMusic& music, double seconds);
+
+}  // namespace reliability

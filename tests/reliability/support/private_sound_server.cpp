@@ -1,0 +1,81 @@
+#include "tests/reliability/support/private_sound_server.h"
+
+#include <sys/stat.h>
+
+#include <stdexcept>
+#include <thread>
+
+namespace reliability {
+
+using namespace std::chrono_literals;
+
+PrivateSoundServer::PrivateSoundServer() {
+    const auto runtime = scratch_ / "runtime";
+    for (const auto& directory : {scratch_ / "home", runtime / "pulse", scratch_ / "state"}) {
+        std::filesystem::create_directories(directory);
+    }
+    // PulseAudio refuses runtime directories that others may enter.
+    ::chmod(runtime.c_str(), 0700);
+    ::chmod((runtime / "pulse").c_str(), 0700);
+
+    e2e::ChildOptions options;
+    options.program = e2e::find_program("pulseaudio");
+    options.arguments = {"--daemonize=no",
+                         "--exit-idle-time=-1",
+                         "--disallow-exit",
+                         "--system=no",
+                         "-n",
+                         "--log-target=file:" + (scratch_ / "daemon.log").string(),
+                         "--load=module-null-sink sink_name=reliability_sink rate=48000 channels=2",
+                         "--load=module-native-protocol-unix socket=" +
+                             (scratch_ / "native").string() + " auth-anonymous=1"};
+    options.working_directory = scratch_.path();
+    options.stdout_file = scratch_ / "stdout";
+    options.stderr_file = scratch_ / "stderr";
+    options.environment = {{"DISPLAY", std::nullopt},
+                           {"HOME", (scratch_ / "home").string()},
+                           {"XDG_RUNTIME_DIR", runtime.string()},
+                           {"PULSE_RUNTIME_PATH", (runtime / "pulse").string()},
+                           {"PULSE_STATE_PATH", (scratch_ / "state").string()},
+                           {"XDG_CONFIG_HOME", (scratch_ / "home" / ".config").string()}};
+    server_ = std::make_unique<e2e::ChildProcess>(options);
+
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!answers()) {
+        if (!server_->running() || std::chrono::steady_clock::now() > deadline) {
+            throw std::runtime_error("the private sound server does not answer: " +
+                                     e2e::read_file(scratch_ / "daemon.log") +
+                                     e2e::read_file(scratch_ / "stderr"));
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
+PrivateSoundServer::~PrivateSoundServer() = default;
+
+std::vector<e2e::EnvironmentChange> PrivateSoundServer::client_environment() const {
+    return {{"PULSE_SERVER", "unix:" + (scratch_ / "native").string()},
+            {"PULSE_COOKIE", (scratch_ / "cookie").string()},
+            // With no server answering, the client library must not start one of its own.
+            {"PULSE_CLIENTCONFIG", (scratch_ / "client.conf").string()}};
+}
+
+bool PrivateSoundServer::answers() {
+    e2e::write_file(scratch_ / "client.conf", "autospawn = no\n");
+    e2e::ChildOptions options;
+    options.program = e2e::find_program("pactl");
+    options.arguments = {"info"};
+    options.working_directory = scratch_.path();
+    options.stdout_file = scratch_ / "pactl.out";
+    options.stderr_file = scratch_ / "pactl.err";
+    options.environment = client_environment();
+    e2e::ChildProcess pactl(options);
+    return pactl.wait(5s).is(0);
+}
+
+e2e::ExitStatus PrivateSoundServer::stop(int signal_number) {
+    server_->signal(signal_number);
+    return server_->wait(10s);
+}
+
+}  // namespace reliability

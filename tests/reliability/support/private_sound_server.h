@@ -1,0 +1,38 @@
+// A PulseAudio server of the test's own, with a null sink as its default sink, that the test can
+// kill while the demo plays through it. It runs as the test's child (not daemonized), with its
+// runtime, state and home directories in a scratch directory, and without DISPLAY, so that it
+// starts nothing through X11 that would outlive it.
+// Depends on the pulseaudio and pactl programs and on e2e_support's child processes.
+// Test's main thread.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "tests/e2e/support/child_process.h"
+#include "tests/reliability/support/scratch_directory.h"
+
+namespace reliability {
+
+class PrivateSoundServer {
+  public:
+    // Starts the server and waits until it answers; throws std::runtime_error with its log
+    // when it does not.
+    PrivateSoundServer();
+    ~PrivateSoundServer();  // kills a server that still runs
+    PrivateSoundServer(const PrivateSoundServer&) = delete;
+    PrivateSoundServer& operator=(const PrivateSoundServer&) = delete;
+
+    // What a client needs in its environment to reach this server and no other.
+    std::vector<e2e::EnvironmentChange> client_environment() const;
+
+    bool answers();
+    // Sends the signal and waits until the server has ended.
+    e2e::ExitStatus stop(int signal_number);
+
+  private:
+    ScratchDirectory scratch_{"sound-server"};
+    std::unique_ptr<e2e::ChildProcess> server_;
+};
+
+}  // namespace reliability

@@ -1,0 +1,45 @@
+#include "tests/reliability/support/sink_recording.h"
+
+#include <signal.h>
+
+#include "tests/e2e/support/tone_analysis.h"
+
+namespace reliability {
+
+using namespace std::chrono_literals;
+
+SinkRecording::SinkRecording(const std::string& sink) {
+    e2e::ChildOptions options;
+    options.program = e2e::find_program("parec");
+    options.arguments = {"--device=" + sink + ".monitor",
+                         "--rate=" + std::to_string(recording_rate), "--channels=1",
+                         "--format=s16le", "--raw",
+                         // Small fragments, so that the end of the recording is not held back.
+                         "--latency-msec=20"};
+    options.working_directory = scratch_.path();
+    options.stdout_file = scratch_ / "recording.raw";
+    options.stderr_file = scratch_ / "parec.err";
+    parec_ = std::make_unique<e2e::ChildProcess>(options);
+}
+
+SinkRecording::~SinkRecording() = default;
+
+std::vector<float> SinkRecording::stop(std::string& errors) {
+    parec_->signal(SIGINT);
+    parec_->wait(5s);
+    errors = e2e::read_file(scratch_ / "parec.err");
+    return e2e::channel_of_s16le(e2e::read_file(scratch_ / "recording.raw"), 1, 0);
+}
+
+double seconds_of_sound(const std::vector<float>& samples, double threshold) {
+    constexpr std::size_t block = recording_rate / 100;
+    int sounding = 0;
+    for (std::size_t at = 0; at + block <= samples.size(); at += block) {
+        const std::vector<float> part(samples.begin() + static_cast<long>(at),
+                                      samples.begin() + static_cast<long>(at + block));
+        if (e2e::root_mean_square(part) > threshold) ++sounding;
+    }
+    return sounding * 0.01;
+}
+
+}  // namespace reliability

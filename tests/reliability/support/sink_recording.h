@@ -1,0 +1,40 @@
+// A recording of a sound server sink's monitor, made by parec while a test goes on with other
+// checks, and how much of it sounds.
+// Depends on the parec program and e2e_support. Test's main thread.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/support/child_process.h"
+#include "tests/reliability/support/scratch_directory.h"
+
+namespace reliability {
+
+inline constexpr int recording_rate = 48000;
+
+class SinkRecording {
+  public:
+    // Starts recording the sink's monitor, in mono; throws std::runtime_error when parec cannot
+    // start.
+    explicit SinkRecording(const std::string& sink);
+    ~SinkRecording();
+    SinkRecording(const SinkRecording&) = delete;
+    SinkRecording& operator=(const SinkRecording&) = delete;
+
+    // Ends the recording and gives its samples, in [-1, 1]; parec's complaints, if any, in
+    // errors.
+    std::vector<float> stop(std::string& errors);
+
+  private:
+    ScratchDirectory scratch_{"sink-recording"};
+    std::unique_ptr<e2e::ChildProcess> parec_;
+};
+
+// How long the recording sounds, in seconds: the count of its 10 ms blocks whose level is above
+// the threshold. A sink's monitor gives little more than what the streams on it play, so a
+// stream that stops playing adds next to nothing; silence is no measure of time there.
+double seconds_of_sound(const std::vector<float>& samples, double threshold);
+
+}  // namespace reliability
