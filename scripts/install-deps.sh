@@ -7,7 +7,7 @@ packages=(
   cmake g++ make pkg-config clang libclang-rt-14-dev
   libsdl2-dev libepoxy-dev libpng-dev zlib1g-dev libsndfile1-dev libvorbis-dev libogg-dev
   libpulse-dev
-  libgtest-dev libx11-dev valgrind
+  libgtest-dev libx11-dev valgrind libsamplerate0
   xvfb xauth x11-utils pulseaudio pulseaudio-utils
   libgl1-mesa-dri mesa-utils
   vorbis-tools sox imagemagick

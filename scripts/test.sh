@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds the demo and its tests twice (plainly, and
 # with AddressSanitizer and UndefinedBehaviorSanitizer), runs every test of both builds under Xvfb
-# with a PulseAudio null sink, and runs each fuzz target briefly.
+# with a PulseAudio null sink, runs each fuzz target briefly and each benchmark once.
 #
 #   bash scripts/test.sh
 set -euo pipefail
@@ -47,6 +47,12 @@ bash scripts/with-test-services.sh bash -c "$(declare -f run_tests); run_tests b
 if ((status == 0)) && [[ -x scripts/run-fuzzers.sh ]]; then
   echo "== fuzzers (${fuzz_seconds}s each)"
   bash scripts/run-fuzzers.sh "$fuzz_seconds" || status=$?
+fi
+
+# Each benchmark once and briefly, so that none of them rots; their figures are not judged here.
+if ((status == 0)); then
+  echo "== benchmarks (quick)"
+  bash scripts/run-bench.sh --quick || status=$?
 fi
 
 exit "$status"

@@ -1,6 +1,8 @@
 #include "platform/files/utf8.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace files {
 
@@ -9,6 +11,15 @@ bool is_valid_utf8(std::string_view bytes) {
     const std::size_t n = bytes.size();
     std::size_t i = 0;
     while (i < n) {
+        // Shader texts are nearly all ASCII: eight such bytes at a time.
+        if (n - i >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, s + i, 8);
+            if ((word & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         unsigned char lead = s[i];
         if (lead < 0x80) {
             ++i;
