@@ -42,17 +42,16 @@ run_tests() {
 }
 
 status=0
-bash scripts/with-test-services.sh bash -c "$(declare -f run_tests); run_tests build && run_tests build-sanitize" || status=$?
 
-if ((status == 0)) && [[ -x scripts/run-fuzzers.sh ]]; then
+# Each fuzz target briefly, and each benchmark once, so that none of them rots; the benchmarks'
+# figures are not judged here. They run first so that the tests' own summary closes the output.
+if [[ -x scripts/run-fuzzers.sh ]]; then
   echo "== fuzzers (${fuzz_seconds}s each)"
   bash scripts/run-fuzzers.sh "$fuzz_seconds" || status=$?
 fi
+echo "== benchmarks (quick)"
+bash scripts/run-bench.sh --quick || status=$?
 
-# Each benchmark once and briefly, so that none of them rots; their figures are not judged here.
-if ((status == 0)); then
-  echo "== benchmarks (quick)"
-  bash scripts/run-bench.sh --quick || status=$?
-fi
+bash scripts/with-test-services.sh bash -c "set -euo pipefail; $(declare -f run_tests); run_tests build; run_tests build-sanitize" || status=$?
 
 exit "$status"
