@@ -97,6 +97,8 @@ Display::~Display() {
 
 Frame Display::begin_frame() {
     make_current();
+    // The frame draws on the window's own framebuffer, bound once for all it does.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return Frame(*this, framebuffer_size());
 }
 

@@ -110,7 +110,6 @@ Frame::~Frame() {
 
 void Frame::clear_colour(float red, float green, float blue, float alpha) {
     display_->make_current();
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDisable(GL_FRAMEBUFFER_SRGB);
@@ -121,7 +120,6 @@ void Frame::clear_colour(float red, float green, float blue, float alpha) {
 Result<Done> Frame::draw(const VertexBuffer& vertices, const IndexBuffer& indices,
                          const Program& program, const UniformSet& uniforms) {
     display_->make_current();
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glUseProgram(program.name());
     if (auto set = set_uniforms(program, uniforms); !set) {
         glUseProgram(0);

@@ -93,7 +93,7 @@ Result<Window> Window::open(WindowRequest request) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return failure;
     }
-    Window made(window, context, request.srgb_capable, false);
+    Window made(window, context, request.srgb_capable);
     if (SDL_GL_MakeCurrent(window, context) != 0) {
         return sdl_failure("making the OpenGL context current failed");
     }
@@ -106,7 +106,6 @@ Result<Window> Window::open(WindowRequest request) {
         if (SDL_GL_SetSwapInterval(request.vertical_sync ? 1 : 0) != 0) {
             return sdl_failure("glXSwapIntervalEXT failed");
         }
-        made.swap_paced_ = request.vertical_sync;
     }
     return made;
 }
@@ -114,8 +113,7 @@ Result<Window> Window::open(WindowRequest request) {
 Window::Window(Window&& other) noexcept
     : window_(std::exchange(other.window_, nullptr)),
       context_(std::exchange(other.context_, nullptr)),
-      srgb_capable_(other.srgb_capable_),
-      swap_paced_(other.swap_paced_) {}
+      srgb_capable_(other.srgb_capable_) {}
 
 Window& Window::operator=(Window&& other) noexcept {
     if (this != &other) {
@@ -123,7 +121,6 @@ Window& Window::operator=(Window&& other) noexcept {
         window_ = std::exchange(other.window_, nullptr);
         context_ = std::exchange(other.context_, nullptr);
         srgb_capable_ = other.srgb_capable_;
-        swap_paced_ = other.swap_paced_;
     }
     return *this;
 }
@@ -172,6 +169,5 @@ std::optional<WindowEvent> Window::take_event() const {
     return OtherEvent{};
 }
 
-void* Window::gl_entry_point(const char* name) const { return SDL_GL_GetProcAddress(name); }
 
 }  // namespace shell

@@ -40,24 +40,17 @@ public:
     // The oldest waiting event, or none; never waits.
     std::optional<WindowEvent> take_event() const;
 
-    // An OpenGL or GLX entry point of the context's driver.
-    void* gl_entry_point(const char* name) const;
-
     // Whether the window's framebuffer was asked to be sRGB-capable.
     bool srgb_capable() const { return srgb_capable_; }
 
-    // Whether the build asked for swap interval 1 and the driver took it.
-    bool swap_paced() const { return swap_paced_; }
-
 private:
-    Window(SDL_Window* window, void* context, bool srgb_capable, bool swap_paced)
-        : window_(window), context_(context), srgb_capable_(srgb_capable), swap_paced_(swap_paced) {}
+    Window(SDL_Window* window, void* context, bool srgb_capable)
+        : window_(window), context_(context), srgb_capable_(srgb_capable) {}
     void release();
 
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
     bool srgb_capable_ = false;
-    bool swap_paced_ = false;
 };
 
 }  // namespace shell
