@@ -123,7 +123,8 @@ struct DemoObjects {
 // the demo's start stamp, as the demo's does, so that both sides draw the same pictures and the
 // pictures' cost, which changes as the camera circles, falls on both alike.
 [[gnu::noinline]] void baseline_frame(const BaselineDraw& draw, SDL_Window* window,
-                                      const DemoObjects& demo) {
+                                      const DemoObjects& demo, bool clear = false) {
+    if (clear) glClear(GL_COLOR_BUFFER_BIT);
     draw.draw(demo.global_time(), static_cast<float>(demo.resolution.width),
               static_cast<float>(demo.resolution.height));
     SDL_GL_SwapWindow(window);
@@ -146,9 +147,10 @@ struct Sides {
         return median_frame_ms(frames, [&] { demo.frame(); });
     }
 
-    double baseline_block(int frames) {
+    double baseline_block(int frames, bool clear = false) {
         baseline.bind(demo.logo.name());
-        return median_frame_ms(frames, [&] { baseline_frame(baseline, window, demo); });
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        return median_frame_ms(frames, [&] { baseline_frame(baseline, window, demo, clear); });
     }
 };
 
@@ -208,6 +210,16 @@ void run_overhead() {
                fixed(median(times.b), 4), fixed(median(times.a), 4),
                spread(times.ratios) + "; " + excess_us(median(times.excesses)),
                "≤ " + fixed(target, 3), judge(times.ratios, target)});
+
+    // The frame must clear before it draws, which the least drawing of the picture need not:
+    // how much of the gap is the driver's clear alone.
+    const Interleaved cleared = interleave(
+        options.pairs, [&] { return sides.baseline_block(options.frames, true); },
+        [&] { return sides.demo_block(options.frames); });
+    print_row({"Host overhead per frame, the same, against the baseline with the frame's clear "
+               "added (one glClear of the colour buffer before its draw)",
+               fixed(median(cleared.b), 4), fixed(median(cleared.a), 4),
+               spread(cleared.ratios) + "; " + excess_us(median(cleared.excesses)), "", ""});
 }
 
 void write_file(const char* path, std::string_view text) {

@@ -86,6 +86,7 @@ Display::Display(Display&& other) noexcept
       version_(other.version_),
       extensions_(std::move(other.extensions_)),
       vertex_array_(std::exchange(other.vertex_array_, 0)),
+      enabled_attributes_(std::exchange(other.enabled_attributes_, 0)),
       live_(std::exchange(other.live_, false)) {}
 
 Display::~Display() {

@@ -4,6 +4,7 @@
 // Main thread only. Only the OpenGL wrapper's files include the GL loader.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
@@ -47,6 +48,11 @@ public:
     bool has_extension(const std::string& name) const { return extensions_.count(name) != 0; }
     bool srgb_capable() const { return window_.srgb_capable(); }
     unsigned int vertex_array() const { return vertex_array_; }
+    // The vertex attribute locations that the vertex array has enabled, a bit each. A draw leaves
+    // its bindings in place for the next one and switches only the attributes that change:
+    // undoing them after every draw made the driver rebuild its vertex state every frame.
+    std::uint64_t enabled_attributes() const { return enabled_attributes_; }
+    void set_enabled_attributes(std::uint64_t locations) { enabled_attributes_ = locations; }
     const shell::Window& window() const { return window_; }
 
 private:
@@ -57,6 +63,7 @@ private:
     ContextVersion version_;
     std::set<std::string> extensions_;
     unsigned int vertex_array_ = 0;
+    std::uint64_t enabled_attributes_ = 0;
     bool live_ = true;
 };
 

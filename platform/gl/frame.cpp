@@ -2,6 +2,8 @@
 
 #include <epoxy/gl.h>
 
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -130,6 +132,7 @@ Result<Done> Frame::draw(const VertexBuffer& vertices, const IndexBuffer& indice
     glBindVertexArray(display_->vertex_array());
     glBindBuffer(GL_ARRAY_BUFFER, vertices.name());
     const VertexBinding& binding = vertices.binding();
+    std::uint64_t fed = 0;
     for (const ActiveVariable& input : program.attributes()) {
         for (const VertexAttribute& attribute : binding.attributes) {
             if (input.name != attribute.name || input.location < 0) continue;
@@ -138,17 +141,18 @@ Result<Done> Frame::draw(const VertexBuffer& vertices, const IndexBuffer& indice
             glVertexAttribPointer(location, 2, GL_FLOAT, GL_FALSE,
                                   static_cast<GLsizei>(binding.stride),
                                   reinterpret_cast<const void*>(attribute.offset));
+            if (location < 64) fed |= std::uint64_t{1} << location;
         }
     }
+    // What an earlier program was fed and this one is not would read the buffer for nothing.
+    for (std::uint64_t stale = display_->enabled_attributes() & ~fed; stale != 0;
+         stale &= stale - 1) {
+        glDisableVertexAttribArray(static_cast<GLuint>(std::countr_zero(stale)));
+    }
+    display_->set_enabled_attributes(fed);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices.name());
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.index_count()), GL_UNSIGNED_SHORT,
                    nullptr);
-    for (const ActiveVariable& input : program.attributes()) {
-        if (input.location >= 0) glDisableVertexAttribArray(static_cast<GLuint>(input.location));
-    }
-    glBindVertexArray(0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glUseProgram(0);
     return Done{};
 }
 

@@ -42,9 +42,9 @@ public:
 
 private:
     friend class Display;
-    Frame(const Display& display, shell::FramebufferSize size) : display_(&display), size_(size) {}
+    Frame(Display& display, shell::FramebufferSize size) : display_(&display), size_(size) {}
 
-    const Display* display_;
+    Display* display_;
     shell::FramebufferSize size_;
     bool finished_ = false;
 };

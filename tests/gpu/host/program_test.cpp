@@ -95,17 +95,15 @@ TEST_F(ProgramBuild, ByteOrderMarkReachesTheDriverUnchanged) {
     }
 }
 
-// Draws the quad with the given fragment text and uniform set; yields the draw's result.
-Result<Done> draw_with(const gl::Display& display, const std::string& fragment,
-                       const gl::UniformSet& uniforms, std::vector<unsigned char>* pixels = nullptr) {
-    auto program = gl::Program::build(display, gl::ProgramRequest{embedded::effect_vertex_text(),
-                                                                  fragment});
-    if (!program) return program.failure();
+// Draws the quad with the given program and uniform set; yields the draw's result.
+Result<Done> draw_program(gl::Display& display, const gl::Program& program,
+                          const gl::UniformSet& uniforms,
+                          std::vector<unsigned char>* pixels = nullptr) {
     gl::VertexBuffer vertices = host::make_vertex_buffer(display);
     gl::IndexBuffer indices = host::make_index_buffer(display);
-    gl::Frame frame = const_cast<gl::Display&>(display).begin_frame();
+    gl::Frame frame = display.begin_frame();
     frame.clear_colour(0.0f, 0.0f, 0.0f, 1.0f);
-    Result<Done> drawn = frame.draw(vertices, indices, program.value(), uniforms);
+    Result<Done> drawn = frame.draw(vertices, indices, program, uniforms);
     if (pixels != nullptr) {
         const auto size = frame.size();
         pixels->resize(size.width * size.height * 4);
@@ -115,6 +113,15 @@ Result<Done> draw_with(const gl::Display& display, const std::string& fragment,
     }
     if (auto finished = frame.finish(); !finished) return finished.failure();
     return drawn;
+}
+
+// The same with a program built from the built-in vertex text and the given fragment text.
+Result<Done> draw_with(gl::Display& display, const std::string& fragment,
+                       const gl::UniformSet& uniforms, std::vector<unsigned char>* pixels = nullptr) {
+    auto program = gl::Program::build(display, gl::ProgramRequest{embedded::effect_vertex_text(),
+                                                                  fragment});
+    if (!program) return program.failure();
+    return draw_program(display, program.value(), uniforms, pixels);
 }
 
 struct UniformCase {
@@ -168,23 +175,67 @@ INSTANTIATE_TEST_SUITE_P(
                     "layout(std140) uniform iGlobalTime { float t; };\n", " + vec4(t)", false,
                     "\"iGlobalTime\" is a block"}));
 
-TEST_F(ProgramBuild, QuadCoversEveryPixelOnceWithTexCoordsAtPixelCentres) {
-    // Additive blending would show a pixel drawn twice; the default state has none, so the
-    // coordinates themselves are checked: (i + 0.5) / w and (j + 0.5) / h at every pixel.
-    const std::string fragment =
-        header + "void main() { gl_FragColor = vec4(v_tex_coords, 0.0, 1.0); }\n";
-    std::vector<unsigned char> pixels;
-    ASSERT_TRUE(draw_with(display(), fragment, {}, &pixels).ok());
-    const auto size = display().framebuffer_size();
+const std::string coordinates_fragment =
+    header + "void main() { gl_FragColor = vec4(v_tex_coords, 0.0, 1.0); }\n";
+
+// Every pixel's colour is its texture coordinates, (i + 0.5) / w and (j + 0.5) / h.
+void expect_coordinates_picture(const std::vector<unsigned char>& pixels,
+                                shell::FramebufferSize size, const char* which) {
     for (std::uint32_t j = 0; j < size.height; j += 7) {
         for (std::uint32_t i = 0; i < size.width; i += 7) {
             const unsigned char* p = &pixels[(j * size.width + i) * 4];
             const double u = (i + 0.5) / size.width * 255.0, v = (j + 0.5) / size.height * 255.0;
-            ASSERT_NEAR(p[0], u, 1.0) << i << "," << j;
-            ASSERT_NEAR(p[1], v, 1.0) << i << "," << j;
-            ASSERT_EQ(p[3], 255);
+            ASSERT_NEAR(p[0], u, 1.0) << which << " at " << i << "," << j;
+            ASSERT_NEAR(p[1], v, 1.0) << which << " at " << i << "," << j;
+            ASSERT_EQ(p[3], 255) << which << " at " << i << "," << j;
         }
     }
+}
+
+TEST_F(ProgramBuild, QuadCoversEveryPixelOnceWithTexCoordsAtPixelCentres) {
+    // Additive blending would show a pixel drawn twice; the default state has none, so the
+    // coordinates themselves are checked, at every seventh pixel each way.
+    std::vector<unsigned char> pixels;
+    ASSERT_TRUE(draw_with(display(), coordinates_fragment, {}, &pixels).ok());
+    expect_coordinates_picture(pixels, display().framebuffer_size(), "built-in vertex stage");
+}
+
+TEST_F(ProgramBuild, DrawsAfterAnotherProgramFeedOnlyTheirOwnAttributes) {
+    // Draws leave their vertex bindings in place for the next one. A program that reads only
+    // "tex_coords" gets its own location fed with tex_coords, and whatever the program before it
+    // was fed elsewhere is switched off; then the first program draws right again.
+    const std::string tex_coords_only =
+        "#version 150\nin vec2 tex_coords;\nout vec2 v_tex_coords;\n"
+        "void main() { v_tex_coords = tex_coords;"
+        " gl_Position = vec4(tex_coords * 2.0 - 1.0, 0.0, 1.0); }\n";
+    auto both = gl::Program::build(
+        display(), gl::ProgramRequest{embedded::effect_vertex_text(), coordinates_fragment});
+    auto one = gl::Program::build(display(),
+                                  gl::ProgramRequest{tex_coords_only, coordinates_fragment});
+    ASSERT_TRUE(both.ok()) << both.failure().description;
+    ASSERT_TRUE(one.ok()) << one.failure().description;
+    ASSERT_EQ(one.value().attributes().size(), 1u);
+    const GLint one_location = one.value().attributes()[0].location;
+
+    const auto size = display().framebuffer_size();
+    std::vector<unsigned char> pixels;
+    ASSERT_TRUE(draw_program(display(), both.value(), {}, &pixels).ok());
+    expect_coordinates_picture(pixels, size, "both attributes, first draw");
+
+    ASSERT_TRUE(draw_program(display(), one.value(), {}, &pixels).ok());
+    expect_coordinates_picture(pixels, size, "tex_coords only");
+    GLint attribute_count = 0;
+    glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &attribute_count);
+    for (GLint location = 0; location < attribute_count; ++location) {
+        GLint enabled = GL_FALSE;
+        glGetVertexAttribiv(static_cast<GLuint>(location), GL_VERTEX_ATTRIB_ARRAY_ENABLED,
+                            &enabled);
+        EXPECT_EQ(enabled == GL_TRUE, location == one_location) << "location " << location;
+    }
+
+    ASSERT_TRUE(draw_program(display(), both.value(), {}, &pixels).ok());
+    expect_coordinates_picture(pixels, size, "both attributes, after the other program");
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 }  // namespace
