@@ -11,6 +11,7 @@
 #include "tests/e2e/support/effect_texts.h"
 #include "tests/e2e/support/sound_files.h"
 #include "tests/e2e/support/tone_analysis.h"
+#include "tests/support/scratch_directory.h"
 
 namespace e2e {
 namespace {
@@ -65,11 +66,8 @@ TEST(Sound, AMono22050HzToneArrivesAtTheSinkAtItsOwnPitch) {
                            {fragment_file, flat_fragment_text(colour_a)}}});
     ASSERT_TRUE(run.wait_for_output(progress_lines)) << run.standard_error();
 
-    auto scratch =
-        std::filesystem::temp_directory_path() / ("ondrel-e2e-sound-" + std::to_string(run.pid()));
-    std::filesystem::create_directories(scratch);
-    std::string raw = record_sink(sink, scratch, 1700ms);
-    std::filesystem::remove_all(scratch);
+    const test_support::ScratchDirectory scratch("e2e-sound");
+    std::string raw = record_sink(sink, scratch.path(), 1700ms);
 
     ASSERT_TRUE(run.wait_for_window());
     expect_normal_close(run);

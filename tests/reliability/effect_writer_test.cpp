@@ -14,7 +14,7 @@
 #include "tests/e2e/support/demo_run.h"
 #include "tests/e2e/support/effect_texts.h"
 #include "tests/reliability/support/file_opens.h"
-#include "tests/reliability/support/scratch_directory.h"
+#include "tests/support/scratch_directory.h"
 
 namespace reliability {
 namespace {
@@ -39,7 +39,7 @@ TEST(EffectWriter, TheDemoSurvivesAFileRewrittenAsFastAsPossibleAndKeepsTheLastW
     ASSERT_TRUE(
         run.wait_for_picture([](const e2e::Picture& p) { return e2e::mostly(p, e2e::colour_a); }));
 
-    ScratchDirectory scratch("effect-writer");
+    test_support::ScratchDirectory scratch("effect-writer");
     e2e::ChildOptions options;
     options.program = ONDREL_RELIABILITY_EFFECT_WRITER;
     options.arguments = {run.path(e2e::fragment_file).string(), std::to_string(seconds)};

@@ -17,7 +17,7 @@
 #include "tests/e2e/support/x11_session.h"
 #include "tests/reliability/support/file_opens.h"
 #include "tests/reliability/support/reliability_effects.h"
-#include "tests/reliability/support/scratch_directory.h"
+#include "tests/support/scratch_directory.h"
 
 namespace reliability {
 namespace {
@@ -44,7 +44,7 @@ std::string summary_of(const std::string& log) {
 }
 
 TEST(LeakCheck, AWholeRunLosesNothingOfOursAndMakesNoMemoryError) {
-    ScratchDirectory scratch("leak-check");
+    test_support::ScratchDirectory scratch("leak-check");
     const auto work = scratch / "work";
     std::filesystem::create_directory(work);
     e2e::write_file(work / "music.ogg", e2e::quiet_music());

@@ -25,7 +25,7 @@
 #include "tests/reliability/support/live_gl_objects.h"
 #include "tests/reliability/support/process_memory.h"
 #include "tests/reliability/support/reliability_effects.h"
-#include "tests/reliability/support/scratch_directory.h"
+#include "tests/support/scratch_directory.h"
 
 namespace reliability {
 namespace {
@@ -90,7 +90,7 @@ class ReloadSoak : public ::testing::TestWithParam<SoakCase> {};
 TEST_P(ReloadSoak, MemoryLevelsOffAndOneProgramIsLeftWithNoErrorPending) {
     const SoakCase& c = GetParam();
     const int frames = soak_frames();
-    ScratchDirectory scratch("reload-soak");
+    test_support::ScratchDirectory scratch("reload-soak");
     WorkingDirectory inside(scratch.path());
 
     auto built = gl::Display::build(host::make_window_request(), gl::DebugOutput::off);

@@ -14,7 +14,7 @@
 
 #include "tests/e2e/support/child_process.h"
 #include "tests/e2e/support/demo_run.h"
-#include "tests/reliability/support/scratch_directory.h"
+#include "tests/support/scratch_directory.h"
 #include "tests/reliability/support/signal_case.h"
 
 namespace reliability {
@@ -40,7 +40,7 @@ class StartUpSignal : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(StartUpSignal, EndsTheDemoWithinASecond) {
     const int signal_number = GetParam().signal_number;
-    ScratchDirectory scratch("start-up-signal");
+    test_support::ScratchDirectory scratch("start-up-signal");
     const auto work = scratch / "work";
     std::filesystem::create_directory(work);
     e2e::write_file(work / "music.ogg", e2e::quiet_music());

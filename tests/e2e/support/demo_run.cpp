@@ -1,7 +1,5 @@
 #include "tests/e2e/support/demo_run.h"
 
-#include <stdlib.h>
-
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -40,29 +38,15 @@ std::string repo_music() {
 
 std::filesystem::path logo_path() { return ONDREL_E2E_LOGO; }
 
-DemoRun::Scratch::Scratch() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ondrel-e2e-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("cannot make a temporary directory from " + pattern);
-    }
-    root = pattern;
-}
-
-DemoRun::Scratch::~Scratch() {
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-}
-
-DemoRun::DemoRun(const DemoSetup& setup)
-    : root_(scratch_.root), working_directory_(root_ / "work") {
+DemoRun::DemoRun(const DemoSetup& setup) : working_directory_(scratch_ / "work") {
     std::filesystem::create_directory(working_directory_);
-    std::filesystem::create_directory(root_ / "out");
+    std::filesystem::create_directory(scratch_ / "out");
     for (const auto& [name, content] : setup.files) write(name, content);
     ChildOptions options;
     options.program = demo_binary(setup.build);
     options.working_directory = working_directory_;
-    options.stdout_file = root_ / "out" / "stdout";
-    options.stderr_file = root_ / "out" / "stderr";
+    options.stdout_file = scratch_ / "out" / "stdout";
+    options.stderr_file = scratch_ / "out" / "stderr";
     // fd 3's lines go into standard error's file in the order written, so that the test sees
     // whether the report came before the releases.
     options.fd3_joins_stderr = setup.build == DemoBuild::release_traced;
@@ -80,7 +64,7 @@ DemoRun::~DemoRun() { child_.reset(); }
 void DemoRun::write(const std::string& name, const std::string& content) {
     // Saved beside and renamed over it, as editors save: each read gets the old text or the new
     // one, never a part of it.
-    std::filesystem::path saving = root_ / "out" / (name + ".saving");
+    std::filesystem::path saving = scratch_ / "out" / (name + ".saving");
     write_file(saving, content);
     std::filesystem::rename(saving, working_directory_ / name);
 }
@@ -174,9 +158,9 @@ bool DemoRun::window_ever_mapped() {
     return false;
 }
 
-std::string DemoRun::standard_output() const { return read_file(root_ / "out" / "stdout"); }
+std::string DemoRun::standard_output() const { return read_file(scratch_ / "out" / "stdout"); }
 
-std::string DemoRun::standard_error() const { return read_file(root_ / "out" / "stderr"); }
+std::string DemoRun::standard_error() const { return read_file(scratch_ / "out" / "stderr"); }
 
 std::vector<std::string> DemoRun::release_trace() const {
     std::istringstream lines(standard_error());

@@ -2,7 +2,8 @@
 // holding the given files, the demo started in it with its output captured, its window found
 // by title and read back, and the end of the run with its exit status. Watches every window
 // mapped from before the start, so a test can tell that none ever was.
-// Depends on child_process and x11_session. Used from the test's main thread.
+// Depends on child_process, x11_session and the tests' shared scratch directory. Used from the
+// test's main thread.
 #pragma once
 
 #include <chrono>
@@ -16,6 +17,7 @@
 
 #include "tests/e2e/support/child_process.h"
 #include "tests/e2e/support/x11_session.h"
+#include "tests/support/scratch_directory.h"
 
 namespace e2e {
 
@@ -100,17 +102,8 @@ class DemoRun {
     std::vector<std::string> release_trace() const;
 
   private:
-    // The run's temporary directory, removed with everything in it.
-    struct Scratch {
-        Scratch();
-        ~Scratch();
-        Scratch(const Scratch&) = delete;
-        Scratch& operator=(const Scratch&) = delete;
-        std::filesystem::path root;
-    };
-
-    Scratch scratch_;
-    std::filesystem::path root_;
+    // Made before, and so removed after, everything below that writes into it.
+    test_support::ScratchDirectory scratch_{"e2e"};
     std::filesystem::path working_directory_;
     X11Session x11_;
     std::unique_ptr<ChildProcess> child_;

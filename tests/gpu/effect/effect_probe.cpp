@@ -1,5 +1,7 @@
 #include "tests/gpu/effect/effect_probe.h"
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <memory>
 #include <utility>
@@ -92,7 +94,12 @@ const effect_reference::OcclusionSamples& occlusion_samples_on_gpu() {
     gl_FragColor = vec4(l, hash(l + 1.), hash(l + 2.), 0.0);
 })");
         effect_reference::OcclusionSamples gpu{};
-        if (!probe.error().empty()) return gpu;
+        // All-zero samples would let a test that reads them pass or fail for the wrong reason;
+        // the first test to ask reports why there are none.
+        if (!probe.error().empty()) {
+            ADD_FAILURE() << "the hash probe does not build: " << probe.error();
+            return gpu;
+        }
         const auto pixels = probe.run(32, 1, {});
         for (std::size_t i = 0; i < gpu.size(); ++i) {
             gpu[i] = {pixels[i][0], pixels[i][1], pixels[i][2]};

@@ -54,7 +54,8 @@ class FragmentProbe {
 const FragmentProbe& cached_probe(std::string_view probe_main, const Switches& switches = {});
 
 // The 32 occlusion sample lengths and direction pairs as this GPU's hash gives them (their last
-// bits differ from the processor's, see effect_reference.h).
+// bits differ from the processor's, see effect_reference.h). When the probe that reads them does
+// not build, the calling test fails and every sample is zero.
 const effect_reference::OcclusionSamples& occlusion_samples_on_gpu();
 
 }  // namespace effect_test

@@ -16,6 +16,7 @@
 namespace {
 
 using effect_test::FragmentProbe;
+using effect_test::occlusion_samples_on_gpu;
 using effect_test::Vec4;
 namespace ref = effect_reference;
 
@@ -552,22 +553,6 @@ struct OcclusionCase {
     ref::Vec3 normal;
 };
 
-// The 32 sample lengths and direction pairs as the GPU's hash gives them.
-ref::OcclusionSamples gpu_occlusion_samples() {
-    static const ref::OcclusionSamples samples = [] {
-        const FragmentProbe probe(R"(void main() {
-    float l = hash(floor(gl_FragCoord.x)) * 4.;
-    gl_FragColor = vec4(l, hash(l + 1.), hash(l + 2.), 0.0);
-})");
-        EXPECT_EQ(probe.error(), "");
-        const auto pixels = probe.run(32, 1, {});
-        ref::OcclusionSamples gpu{};
-        for (int i = 0; i < 32; ++i) gpu[i] = {pixels[i][0], pixels[i][1], pixels[i][2]};
-        return gpu;
-    }();
-    return samples;
-}
-
 class OcclusionTest : public ProbeTest<OcclusionCase> {
   protected:
     static void SetUpTestSuite() {
@@ -580,7 +565,7 @@ class OcclusionTest : public ProbeTest<OcclusionCase> {
 TEST_P(OcclusionTest, FollowsTheSamples) {
     const OcclusionCase& c = GetParam();
     EXPECT_NEAR(probe().evaluate(0.0f, vec4(c.point), vec4(c.normal))[0],
-                ref::ambient_occlusion(c.point, c.normal, 0.0, gpu_occlusion_samples()), 2e-6);
+                ref::ambient_occlusion(c.point, c.normal, 0.0, occlusion_samples_on_gpu()), 2e-6);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -594,14 +579,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Whichever way the hash's last bits fall, every sample leans away from flat ground.
 TEST_F(OcclusionTest, OpenFlatGroundIsAbout087) {
-    for (const auto& samples : {gpu_occlusion_samples(), ref::occlusion_samples()}) {
+    for (const auto& samples : {occlusion_samples_on_gpu(), ref::occlusion_samples()}) {
         EXPECT_NEAR(ref::ambient_occlusion({30, 30, -1}, {0, 0, 1}, 0.0, samples), 0.87, 0.01);
     }
     EXPECT_NEAR(probe().evaluate(0.0f, {30, 30, -1}, {0, 0, 1})[0], 0.87, 0.01);
 }
 
 TEST_F(OcclusionTest, FirstSampleHasLengthZero) {
-    EXPECT_EQ(gpu_occlusion_samples()[0].length, 0.0f);
+    EXPECT_EQ(occlusion_samples_on_gpu()[0].length, 0.0f);
 }
 
 struct Material {
@@ -627,7 +612,7 @@ ref::Vec3 expected_colour(const ShadeCase& c) {
     const double lit = std::max(ref::dot(c.normal, to_light), 0.0);
     const double highlight = std::pow(std::max(ref::dot(reflected, to_light), 0.0), m.shininess);
     const ref::Vec3 sum = ref::Vec3{0.1, 0.1, 0.1} + lit * m.diffuse + highlight * m.specular;
-    return ref::ambient_occlusion(c.point, c.normal, 0.0, gpu_occlusion_samples()) *
+    return ref::ambient_occlusion(c.point, c.normal, 0.0, occlusion_samples_on_gpu()) *
            (c.light * sum + m.ambient);
 }
 

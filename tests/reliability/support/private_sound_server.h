@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/e2e/support/child_process.h"
-#include "tests/reliability/support/scratch_directory.h"
+#include "tests/support/scratch_directory.h"
 
 namespace reliability {
 
@@ -31,7 +31,7 @@ class PrivateSoundServer {
     e2e::ExitStatus stop(int signal_number);
 
   private:
-    ScratchDirectory scratch_{"sound-server"};
+    test_support::ScratchDirectory scratch_{"sound-server"};
     std::unique_ptr<e2e::ChildProcess> server_;
 };
 

@@ -5,7 +5,7 @@
 
 #include "tests/e2e/support/demo_run.h"
 #include "tests/e2e/support/x11_session.h"
-#include "tests/reliability/support/scratch_directory.h"
+#include "tests/support/scratch_directory.h"
 
 namespace reliability {
 namespace {
@@ -36,7 +36,7 @@ void limit_allocations(e2e::ChildOptions& options) {
 
 EndedRun run_to_its_end(const std::vector<std::pair<std::string, std::string>>& files,
                         std::chrono::milliseconds deadline) {
-    ScratchDirectory scratch("reliability-run");
+    test_support::ScratchDirectory scratch("reliability-run");
     const auto work = scratch / "work";
     std::filesystem::create_directory(work);
     for (const auto& [name, content] : files) e2e::write_file(work / name, content);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/e2e/support/child_process.h"
-#include "tests/reliability/support/scratch_directory.h"
+#include "tests/support/scratch_directory.h"
 
 namespace reliability {
 
@@ -28,7 +28,7 @@ class SinkRecording {
     std::vector<float> stop(std::string& errors);
 
   private:
-    ScratchDirectory scratch_{"sink-recording"};
+    test_support::ScratchDirectory scratch_{"sink-recording"};
     std::unique_ptr<e2e::ChildProcess> parec_;
 };
 

@@ -9,6 +9,7 @@
 
 #include "named_cases.h"
 #include "sound_fixtures.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -37,13 +38,13 @@ double snr_db(const std::vector<std::int16_t>& original, const std::vector<std::
 
 class RecognisedByContent : public testing::TestWithParam<Written> {
 protected:
-    TempDir dir;
+    test_support::ScratchDirectory dir{"audio"};
 };
 
 // Every file is named "music.ogg": the name plays no part in the recognition.
 TEST_P(RecognisedByContent, YieldsTheWrittenFormatAndSamples) {
     const Written& w = GetParam();
-    const std::string path = dir.path("music.ogg");
+    const std::string path = (dir / "music.ogg").string();
     const auto samples = tones(w.sample_rate / 2, w.channels, w.sample_rate);
     write_sound(path, w.format, w.channels, w.sample_rate, samples);
 
@@ -91,8 +92,8 @@ struct Refused {
 };
 
 std::vector<unsigned char> valid_bytes(int format, int channels = 2, int rate = 44100) {
-    TempDir scratch;
-    const std::string path = scratch.path("sound");
+    test_support::ScratchDirectory scratch("audio");
+    const std::string path = (scratch / "sound").string();
     write_sound(path, format, channels, rate, tones(rate, channels, rate));
     return read_bytes(path);
 }
@@ -119,11 +120,11 @@ std::vector<unsigned char> random_bytes() {
 
 class RefusedContent : public testing::TestWithParam<Refused> {
 protected:
-    TempDir dir;
+    test_support::ScratchDirectory dir{"audio"};
 };
 
 TEST_P(RefusedContent, FailsWithItsReasonAndClosesTheFile) {
-    const std::string path = dir.path("music.ogg");
+    const std::string path = (dir / "music.ogg").string();
     write_bytes(path, GetParam().bytes());
     {
         auto music = open_music(path);
@@ -175,8 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName{});
 
 TEST(MusicDecoderOpen, ReadFailureOfTheFileIsItsOwnDescription) {
-    TempDir dir;
-    auto music = open_music(dir.path(""));  // a directory opens, but does not read
+    test_support::ScratchDirectory dir("audio");
+    auto music = open_music(dir.path().string());  // a directory opens, but does not read
     ASSERT_FALSE(music.ok());
     EXPECT_EQ(music.failure().description.rfind("is a directory: ", 0), 0u)
         << music.failure().description;
@@ -193,16 +194,16 @@ struct Behind {
 class StartsAtTheReaderPosition : public testing::TestWithParam<Behind> {};
 
 TEST_P(StartsAtTheReaderPosition, DecodesTheSoundFromThere) {
-    TempDir dir;
+    test_support::ScratchDirectory dir("audio");
     auto bytes = valid_bytes(GetParam().first_format, 1, 8000);
     const auto start = static_cast<std::int64_t>(bytes.size());
     const auto second = tones(4410, 2, 44100);
-    write_sound(dir.path("second"), GetParam().second_format, 2, 44100, second);
-    const auto second_bytes = read_bytes(dir.path("second"));
+    write_sound((dir / "second").string(), GetParam().second_format, 2, 44100, second);
+    const auto second_bytes = read_bytes((dir / "second").string());
     bytes.insert(bytes.end(), second_bytes.begin(), second_bytes.end());
-    write_bytes(dir.path("music.ogg"), bytes);
+    write_bytes((dir / "music.ogg").string(), bytes);
 
-    auto music = open_music(dir.path("music.ogg"), start);
+    auto music = open_music((dir / "music.ogg").string(), start);
     ASSERT_TRUE(music.ok()) << music.failure().description;
     EXPECT_EQ(music.value().channels(), 2);
     EXPECT_EQ(music.value().sample_rate(), 44100u);
@@ -230,14 +231,14 @@ class CutInItsData : public testing::TestWithParam<Kind> {};
 
 // A file that ends early plays what it has, then ends for good.
 TEST_P(CutInItsData, GivesTheFramesBeforeTheCutThenNothing) {
-    TempDir dir;
+    test_support::ScratchDirectory dir("audio");
     const auto samples = tones(44100 * 5, 2, 44100);
-    write_sound(dir.path("whole"), GetParam().format, 2, 44100, samples);
-    auto bytes = read_bytes(dir.path("whole"));
+    write_sound((dir / "whole").string(), GetParam().format, 2, 44100, samples);
+    auto bytes = read_bytes((dir / "whole").string());
     bytes.resize(bytes.size() * 6 / 10);
-    write_bytes(dir.path("music.ogg"), bytes);
+    write_bytes((dir / "music.ogg").string(), bytes);
 
-    auto music = open_music(dir.path("music.ogg"));
+    auto music = open_music((dir / "music.ogg").string());
     ASSERT_TRUE(music.ok()) << music.failure().description;
     const auto decoded = read_all(music.value());
     EXPECT_GT(decoded.size(), 0u);
@@ -249,8 +250,8 @@ TEST_P(CutInItsData, GivesTheFramesBeforeTheCutThenNothing) {
 INSTANTIATE_TEST_SUITE_P(, CutInItsData, wav_and_vorbis, CaseName{});
 
 TEST(MusicDecoderRead, DoesNotPickUpAgainAfterTheDataWentAway) {
-    TempDir dir;
-    const std::string path = dir.path("music.ogg");
+    test_support::ScratchDirectory dir("audio");
+    const std::string path = (dir / "music.ogg").string();
     write_sound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8000, tones(8000, 1, 8000));
     const auto bytes = read_bytes(path);
     auto music = open_music(path);
@@ -268,8 +269,8 @@ class LongMusic : public testing::TestWithParam<Kind> {};
 
 // Opening a long file reads its beginning only; the rest is read while it plays.
 TEST_P(LongMusic, OpenReadsOnlyTheBeginning) {
-    TempDir dir;
-    const std::string path = dir.path("music.ogg");
+    test_support::ScratchDirectory dir("audio");
+    const std::string path = (dir / "music.ogg").string();
     write_sound(path, GetParam().format, 2, 44100, tones(44100 * 60, 2, 44100));
     ASSERT_GT(read_bytes(path).size(), 3u * 64 * 1024);
 
@@ -283,8 +284,8 @@ TEST_P(LongMusic, OpenReadsOnlyTheBeginning) {
 INSTANTIATE_TEST_SUITE_P(, LongMusic, wav_and_vorbis, CaseName{});
 
 TEST(MusicDecoderRelease, NotedOnceByTheDecoderThatHoldsTheFile) {
-    TempDir dir;
-    const std::string path = dir.path("music.ogg");
+    test_support::ScratchDirectory dir("audio");
+    const std::string path = (dir / "music.ogg").string();
     write_sound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8000, tones(800, 1, 8000));
     ReleaseTrace trace;
     {
@@ -300,10 +301,10 @@ TEST(MusicDecoderRelease, NotedOnceByTheDecoderThatHoldsTheFile) {
 }
 
 TEST(MusicDecoderRelease, AFailedOpenNotesNothing) {
-    TempDir dir;
-    write_bytes(dir.path("music.ogg"), {'x'});
+    test_support::ScratchDirectory dir("audio");
+    write_bytes((dir / "music.ogg").string(), {'x'});
     ReleaseTrace trace;
-    EXPECT_FALSE(open_music(dir.path("music.ogg")).ok());
+    EXPECT_FALSE(open_music((dir / "music.ogg").string()).ok());
     EXPECT_TRUE(trace.lines().empty());
 }
 

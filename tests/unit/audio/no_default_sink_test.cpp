@@ -15,6 +15,7 @@
 
 #include "platform/audio/audio_engine.h"
 #include "sound_fixtures.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -23,8 +24,8 @@ using namespace std::chrono_literals;
 class SinklessServer : public testing::Test {
 protected:
     void SetUp() override {
-        const std::string socket = dir.path("socket");
-        std::filesystem::create_directories(dir.path("runtime"));
+        const std::string socket = (dir / "socket").string();
+        std::filesystem::create_directories(dir / "runtime");
         std::vector<std::string> words = {
             "pulseaudio",
             "-n",
@@ -32,9 +33,9 @@ protected:
             "--use-pid-file=no",
             "--exit-idle-time=-1",
             "--load=module-native-protocol-unix socket=" + socket + " auth-anonymous=1"};
-        std::vector<std::string> env = {"PULSE_RUNTIME_PATH=" + dir.path("runtime"),
-                                        "PULSE_STATE_PATH=" + dir.path("runtime"),
-                                        "HOME=" + dir.path("runtime")};
+        std::vector<std::string> env = {"PULSE_RUNTIME_PATH=" + (dir / "runtime").string(),
+                                        "PULSE_STATE_PATH=" + (dir / "runtime").string(),
+                                        "HOME=" + (dir / "runtime").string()};
         if (const char* path = std::getenv("PATH")) env.push_back(std::string("PATH=") + path);
         std::vector<char*> argv, envp;
         for (auto& w : words) argv.push_back(w.data());
@@ -75,7 +76,7 @@ protected:
         }
     }
 
-    sound_fixtures::TempDir dir;
+    test_support::ScratchDirectory dir{"audio"};
     pid_t server = -1;
 };
 

@@ -10,6 +10,7 @@
 #include "named_cases.h"
 #include "platform/audio/audio_engine.h"
 #include "sound_fixtures.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ protected:
     }
 
     std::optional<audio::OutputDevice> device;
-    TempDir dir;
+    test_support::ScratchDirectory dir{"audio"};
 };
 
 TEST_F(PlaybackQueueTest, TakesTheDefaultSinksFormat) {
@@ -73,7 +74,7 @@ protected:
         // before it takes samples in real time: a short music is played through that first.
         static bool sink_running = false;
         if (sink_running) return;
-        const std::string path = dir.path("warm-up.wav");
+        const std::string path = (dir / "warm-up.wav").string();
         write_sound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, tones(4800, 2, 48000));
         auto queue = audio::PlaybackQueue::open(*device);
         ASSERT_TRUE(queue.ok()) << queue.failure().description;
@@ -89,7 +90,7 @@ protected:
 // the same, and at its end the engine drops it with its open file.
 TEST_P(PlayedToItsEnd, AfterTheQueueIsReleasedTheMusicIsDroppedAtItsEnd) {
     const Music& m = GetParam();
-    const std::string path = dir.path("music.ogg");
+    const std::string path = (dir / "music.ogg").string();
     const auto frames = static_cast<std::size_t>(m.seconds * m.sample_rate);
     write_sound(path, m.format, m.channels, m.sample_rate,
                 tones(frames, m.channels, m.sample_rate));
@@ -131,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Standard error is the failure report's alone: the sound server's client library and SDL stay
 // quiet through a whole playback.
 TEST_F(PlaybackQueueTest, NothingOnStandardErrorWhilePlaying) {
-    const std::string path = dir.path("music.ogg");
+    const std::string path = (dir / "music.ogg").string();
     write_sound(path, SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, 44100, tones(22050, 1, 44100));
     StderrCapture capture;
     {
@@ -148,7 +149,7 @@ TEST_F(PlaybackQueueTest, NothingOnStandardErrorWhilePlaying) {
 }
 
 TEST_F(PlaybackQueueTest, ReleasesAreNotedByTheHoldersOnly) {
-    const std::string path = dir.path("music.ogg");
+    const std::string path = (dir / "music.ogg").string();
     write_sound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8000, tones(800, 1, 8000));
     ReleaseTrace trace;
     {

@@ -20,17 +20,6 @@
 
 namespace sound_fixtures {
 
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ondrel-audio-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    dir_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-}
-
 std::vector<std::int16_t> tones(std::size_t frames, int channels, int sample_rate) {
     std::vector<std::int16_t> samples(frames * static_cast<std::size_t>(channels));
     for (std::size_t f = 0; f < frames; ++f) {

@@ -12,19 +12,6 @@
 
 namespace sound_fixtures {
 
-// A fresh directory, removed with what it holds.
-class TempDir {
-public:
-    TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    ~TempDir();
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
-
-private:
-    std::string dir_;
-};
-
 // Interleaved 16-bit samples of a different tone on each channel, at half of full scale.
 std::vector<std::int16_t> tones(std::size_t frames, int channels, int sample_rate);
 

@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "platform/files/text_file.h"
 #include "platform/files/utf8.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -47,20 +45,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 class ReadTextFile : public testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/ondrel-text-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
-
     std::string write(const std::string& name, const std::string& bytes) {
-        std::string path = dir_ + "/" + name;
+        std::string path = (dir_ / name).string();
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
     }
 
-    std::string dir_;
+    test_support::ScratchDirectory dir_{"text"};
 };
 
 TEST_F(ReadTextFile, GivesTheBytesExactlyAsStored) {
@@ -91,14 +82,14 @@ TEST_F(ReadTextFile, InvalidUtf8IsInvalidDataWithTheFixedText) {
 }
 
 TEST_F(ReadTextFile, MissingFileIsNotFound) {
-    auto read = files::read_text_file(dir_ + "/absent");
+    auto read = files::read_text_file((dir_ / "absent").string());
     ASSERT_FALSE(read.ok());
     EXPECT_EQ(read.failure().description.rfind("not found: ", 0), 0u) << read.failure().description;
 }
 
 TEST_F(ReadTextFile, UnreadablePathIsAFailureNotAText) {
     // A directory opens but cannot be read.
-    auto read = files::read_text_file(dir_);
+    auto read = files::read_text_file(dir_.path().string());
     ASSERT_FALSE(read.ok());
     EXPECT_NE(read.failure().description.find("is a directory"), std::string::npos)
         << read.failure().description;
