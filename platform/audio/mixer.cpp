@@ -7,8 +7,10 @@
 namespace audio {
 namespace {
 
-// About 21 ms at 48 kHz: short enough for the music to start at once after the append.
-constexpr Uint16 device_buffer_frames = 1024;
+// About 43 ms at 48 kHz: short enough for the music to start at once after the append, long
+// enough that the audio thread rides out the moments when llvmpipe's threads take every core
+// (half of it underran there now and then), and half the wake-ups of SDL's PulseAudio stream.
+constexpr Uint16 device_buffer_frames = 2048;
 
 // Where nothing reports the format, the request that SDL may change.
 constexpr int unreported_channels = 2;
