@@ -294,9 +294,12 @@ ReloadParts measure_reload_parts(DemoObjects& demo, int times) {
         }));
         if (!built) runtime::raise_fatal("the effect files did not build");
 
+        // In the order of the frame loop: the current program has drawn the frame before and is
+        // still bound when the new one replaces it, so the driver frees it at the next draw's
+        // change of program, and that falls in the first draw.
         parts.used_draws.push_back(draw_and_finish_ms(demo, demo.effect));
-        parts.first_draws.push_back(draw_and_finish_ms(demo, *built));
         parts.swaps.push_back(time_ms([&] { demo.effect = std::move(*built); }));
+        parts.first_draws.push_back(draw_and_finish_ms(demo, demo.effect));
     }
     return parts;
 }
@@ -332,8 +335,8 @@ void run_reload() {
                    std::to_string(options.pairs) +
                    "): file reads / compile, link and reflection "
                    "(gl::Program::build) / the driver's first draw with the new program (beyond a "
-                   "draw with a used one) / swap of programs (nearly all of it the driver's "
-                   "deletion of the old program)",
+                   "draw with a used one; it includes the driver's freeing of the old program, "
+                   "still bound when it was deleted) / swap of programs",
                fixed(read_ms, 3) + " / " + fixed(median(parts.builds), 3) + " / " +
                    fixed(median(parts.first_draws) - median(parts.used_draws), 3) + " / " +
                    fixed(swap_ms, 3),

@@ -164,11 +164,14 @@ long end_run(Started& started, const Tools& tools, bool close_window) {
     return peak_rss_kib;
 }
 
-// Starts one side, waits for its first frame and lets it draw for the given time.
+// Starts one side, waits for its first frame and lets it draw for the given time. A baseline
+// option goes to the baseline's command line.
 Run run_once(const Tools& tools, bool demo, const fs::path& directory,
-             const std::vector<std::string>& environment, double seconds) {
+             const std::vector<std::string>& environment, double seconds,
+             const std::string& baseline_option = "") {
     std::vector<std::string> argv = {tools.demo};
     if (!demo) argv = {tools.baseline, std::to_string(seconds)};
+    if (!demo && !baseline_option.empty()) argv.push_back(baseline_option);
     Started started = start_until_presented(tools, argv, directory, environment);
     ChildRun& child = started.child;
     child.pump_until(started.presented_ns + static_cast<std::int64_t>(seconds * second));
@@ -195,17 +198,19 @@ struct SideRuns {
 };
 
 SideRuns run_pairs(const Tools& tools, const fs::path& work, const std::string& music,
-                   const std::vector<std::string>& environment, int pairs, double seconds) {
+                   const std::vector<std::string>& environment, int pairs, double seconds,
+                   const std::string& baseline_option = "") {
     const fs::path demo_dir = make_directory(work / "demo", music, false);
     const fs::path baseline_dir = make_directory(work / "baseline", "", false);
     // One of each first: it fills the page cache and, where it is on, the shader cache.
     run_once(tools, true, demo_dir, environment, seconds);
-    run_once(tools, false, baseline_dir, environment, seconds);
+    run_once(tools, false, baseline_dir, environment, seconds, baseline_option);
     SideRuns runs;
     for (int pair = 0; pair < pairs; ++pair) {
         const bool demo_first = pair % 2 == 1;
         if (demo_first) runs.demo.push_back(run_once(tools, true, demo_dir, environment, seconds));
-        runs.baseline.push_back(run_once(tools, false, baseline_dir, environment, seconds));
+        runs.baseline.push_back(
+            run_once(tools, false, baseline_dir, environment, seconds, baseline_option));
         if (!demo_first) runs.demo.push_back(run_once(tools, true, demo_dir, environment, seconds));
         runs.ratios.push_back(static_cast<double>(runs.demo.back().first_frame_ns) /
                               static_cast<double>(runs.baseline.back().first_frame_ns));
@@ -269,6 +274,16 @@ int run_startup(const Tools& tools, const std::string& music, const fs::path& wo
                    fixed(median(first_frames_ms(runs->baseline)), 1), spread(runs->ratios),
                    target ? "≤ 1.05" : "", target ? judge(runs->ratios, 1.05) : ""});
     }
+    // The logo's texture must have its mipmaps made by OpenGL, which the least start-up need not
+    // do: how much of the gap is that alone.
+    const SideRuns logo = run_pairs(tools, work / "cache-off-logo", music,
+                                    {"MESA_SHADER_CACHE_DISABLE=true"}, pairs, seconds,
+                                    "--mipmapped-logo");
+    print_row({"Start-up, the same with the shader cache off, against the baseline that also makes "
+               "a texture of the logo's size with OpenGL's mipmap generation (median ms; " +
+                   counts + ")",
+               fixed(median(first_frames_ms(logo.demo)), 1),
+               fixed(median(first_frames_ms(logo.baseline)), 1), spread(logo.ratios), "", ""});
     const std::vector<double> cold_stages = stage_medians(cold.demo);
     const std::vector<double> warm_stages = stage_medians(warm.demo);
     for (std::size_t stage = 0; stage < cold_stages.size(); ++stage) {

@@ -5,7 +5,9 @@
 // no sound, decodes no logo (its "tex" samples as black) and reads no file.
 // Main thread only.
 //
-//   ondrel_bench_startup_baseline SECONDS
+//   ondrel_bench_startup_baseline SECONDS [--mipmapped-logo]
+//       --mipmapped-logo: "tex" samples a texture of the logo's size and format instead, its
+//       levels made by OpenGL's mipmap generation as the demo's are (its texels are grey).
 #include <SDL.h>
 #include <epoxy/gl.h>
 
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "bench/baseline_draw.h"
 
@@ -33,6 +36,25 @@ void set_demo_attributes() {
     SDL_GL_SetAttribute(SDL_GL_ACCELERATED_VISUAL, 1);
 }
 
+// A grey texture of the logo's size and upload format with its full chain of levels, the
+// texture parameters the demo's logo has.
+GLuint make_mipmapped_logo() {
+    constexpr int width = 575, height = 200;
+    const std::vector<unsigned char> texels(std::size_t{width} * height * 4, 128);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexStorage2D(GL_TEXTURE_2D, 10, GL_RGBA8, width, height);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE,
+                    texels.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    return texture;
+}
+
 int fail(const std::string& what) {
     std::fprintf(stderr, "ondrel_bench_startup_baseline: %s: %s\n", what.c_str(), SDL_GetError());
     return 1;
@@ -41,8 +63,9 @@ int fail(const std::string& what) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s SECONDS\n", argv[0]);
+    const bool mipmapped_logo = argc == 3 && std::string(argv[2]) == "--mipmapped-logo";
+    if (argc != 2 && !mipmapped_logo) {
+        std::fprintf(stderr, "usage: %s SECONDS [--mipmapped-logo]\n", argv[0]);
         return 2;
     }
     const double seconds = std::atof(argv[1]);
@@ -66,7 +89,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         SDL_GL_GetDrawableSize(window, &width, &height);
-        draw->bind(0);
+        draw->bind(mipmapped_logo ? make_mipmapped_logo() : 0);
         const auto start = std::chrono::steady_clock::now();
         double elapsed = 0.0;
         do {
