@@ -119,6 +119,24 @@ struct DemoObjects {
     void frame() { host::run_one_frame(objects, resolution, start_ms); }
 };
 
+// The uniform set of the frame loop's draw, for the demo's objects.
+gl::UniformSet frame_uniforms(const DemoObjects& demo) {
+    return {{"tex", &demo.logo},
+            {"iGlobalTime", demo.global_time()},
+            {"iResolution", std::array<float, 2>{static_cast<float>(demo.resolution.width),
+                                                 static_cast<float>(demo.resolution.height)}}};
+}
+
+void draw_and_finish(DemoObjects& demo, gl::Frame& frame, const gl::Program& program) {
+    if (auto drawn = frame.draw(demo.vertices, demo.indices, program, frame_uniforms(demo));
+        !drawn) {
+        runtime::raise_fatal("draw: " + drawn.failure().description);
+    }
+    if (auto finished = frame.finish(); !finished) {
+        runtime::raise_fatal("finish: " + finished.failure().description);
+    }
+}
+
 // One baseline frame; out of line so that callgrind counts it as a whole. Its time counts from
 // the demo's start stamp, as the demo's does, so that both sides draw the same pictures and the
 // pictures' cost, which changes as the camera circles, falls on both alike.
@@ -196,6 +214,61 @@ std::string excess_us(double ms) {
     return text;
 }
 
+// The frame's steps one by one, in the frame loop's order, against the baseline's two: where the
+// gap between the sides falls. The first call after a swap waits for the driver's previous
+// frame, so the baseline's draw and the demo's clear carry that wait alike.
+void print_frame_steps(Sides& sides, int blocks, int frames) {
+    DemoObjects& demo = sides.demo;
+    enum Step { reload, begin_and_clear, draw, finish, events, base_draw, base_swap, steps };
+    std::vector<double> times[steps];
+    Clock::time_point stamp;
+    auto lap = [&](Step step) {
+        const Clock::time_point now = Clock::now();
+        times[step].push_back(std::chrono::duration<double, std::micro>(now - stamp).count());
+        stamp = now;
+    };
+    for (int block = 0; block < blocks; ++block) {
+        for (int i = 0; i < frames; ++i) {
+            stamp = Clock::now();
+            host::reload_effect(demo.display, demo.effect);
+            lap(reload);
+            gl::Frame frame = demo.display.begin_frame();
+            frame.clear_colour(0.0f, 0.0f, 0.0f, 1.0f);
+            lap(begin_and_clear);
+            if (auto drawn = frame.draw(demo.vertices, demo.indices, demo.effect,
+                                        frame_uniforms(demo));
+                !drawn) {
+                runtime::raise_fatal("draw: " + drawn.failure().description);
+            }
+            lap(draw);
+            if (auto finished = frame.finish(); !finished) {
+                runtime::raise_fatal("finish: " + finished.failure().description);
+            }
+            lap(finish);
+            while (demo.display.take_event()) {
+            }
+            lap(events);
+        }
+        sides.baseline.bind(demo.logo.name());
+        for (int i = 0; i < frames; ++i) {
+            stamp = Clock::now();
+            sides.baseline.draw(demo.global_time(), static_cast<float>(demo.resolution.width),
+                                static_cast<float>(demo.resolution.height));
+            lap(base_draw);
+            SDL_GL_SwapWindow(sides.window);
+            lap(base_swap);
+        }
+    }
+    auto us = [&](Step step) { return fixed(median(times[step]), 1); };
+    print_row({"Host frame by step, " + conditions() +
+                   " (median µs of each step; " + std::to_string(blocks * frames) +
+                   " frames a side): effect reload (the failing open of \"effect1.vert\") / "
+                   "begin and clear / draw / finish / take events; baseline: draw / swap",
+               us(reload) + " / " + us(begin_and_clear) + " / " + us(draw) + " / " + us(finish) +
+                   " / " + us(events),
+               us(base_draw) + " / " + us(base_swap), "", "", ""});
+}
+
 void run_overhead() {
     Sides sides;
     print_renderer();
@@ -220,6 +293,7 @@ void run_overhead() {
                "added (one glClear of the colour buffer before its draw)",
                fixed(median(cleared.b), 4), fixed(median(cleared.a), 4),
                spread(cleared.ratios) + "; " + excess_us(median(cleared.excesses)), "", ""});
+    print_frame_steps(sides, options.pairs, options.frames);
 }
 
 void write_file(const char* path, std::string_view text) {
@@ -253,19 +327,7 @@ struct EffectFiles {
 double draw_and_finish_ms(DemoObjects& demo, const gl::Program& program) {
     gl::Frame frame = demo.display.begin_frame();
     frame.clear_colour(0.0f, 0.0f, 0.0f, 1.0f);
-    const gl::UniformSet uniforms = {
-        {"tex", &demo.logo},
-        {"iGlobalTime", demo.global_time()},
-        {"iResolution", std::array<float, 2>{static_cast<float>(demo.resolution.width),
-                                             static_cast<float>(demo.resolution.height)}}};
-    return time_ms([&] {
-        if (auto drawn = frame.draw(demo.vertices, demo.indices, program, uniforms); !drawn) {
-            runtime::raise_fatal("draw: " + drawn.failure().description);
-        }
-        if (auto finished = frame.finish(); !finished) {
-            runtime::raise_fatal("finish: " + finished.failure().description);
-        }
-    });
+    return time_ms([&] { draw_and_finish(demo, frame, program); });
 }
 
 struct ReloadParts {
