@@ -4,7 +4,9 @@
 //
 //   ondrel_bench_frames overhead [conditions] --pairs P --frames F
 //       P pairs of blocks of F frames each: the baseline and host::run_one_frame, the order
-//       turning round every pair, with no effect files in the working directory.
+//       turning round every pair, with no effect files in the working directory; then the same
+//       against the baseline with the frame's clear added, and P blocks of F frames a side with
+//       each step of the frame timed on its own.
 //   ondrel_bench_frames reload [conditions] --pairs P --frames F
 //       Frames with both effect files present against frames without them, then the parts of a
 //       reload one by one: the file reads, the build, the first draw with a new program and the
