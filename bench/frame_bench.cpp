@@ -121,19 +121,16 @@ struct DemoObjects {
     void frame() { host::run_one_frame(objects, resolution, start_ms); }
 };
 
-// The uniform set of the frame loop's draw, for the demo's objects.
-gl::UniformSet frame_uniforms(const DemoObjects& demo) {
-    return {{"tex", &demo.logo},
-            {"iGlobalTime", demo.global_time()},
-            {"iResolution", std::array<float, 2>{static_cast<float>(demo.resolution.width),
-                                                 static_cast<float>(demo.resolution.height)}}};
-}
-
-void draw_and_finish(DemoObjects& demo, gl::Frame& frame, const gl::Program& program) {
-    if (auto drawn = frame.draw(demo.vertices, demo.indices, program, frame_uniforms(demo));
+void draw_or_fail(DemoObjects& demo, gl::Frame& frame, const gl::Program& program) {
+    if (auto drawn = frame.draw(demo.vertices, demo.indices, program,
+                                host::frame_uniforms(demo.logo, demo.global_time(),
+                                                     demo.resolution));
         !drawn) {
         runtime::raise_fatal("draw: " + drawn.failure().description);
     }
+}
+
+void finish_or_fail(gl::Frame& frame) {
     if (auto finished = frame.finish(); !finished) {
         runtime::raise_fatal("finish: " + finished.failure().description);
     }
@@ -237,15 +234,9 @@ void print_frame_steps(Sides& sides, int blocks, int frames) {
             gl::Frame frame = demo.display.begin_frame();
             frame.clear_colour(0.0f, 0.0f, 0.0f, 1.0f);
             lap(begin_and_clear);
-            if (auto drawn = frame.draw(demo.vertices, demo.indices, demo.effect,
-                                        frame_uniforms(demo));
-                !drawn) {
-                runtime::raise_fatal("draw: " + drawn.failure().description);
-            }
+            draw_or_fail(demo, frame, demo.effect);
             lap(draw);
-            if (auto finished = frame.finish(); !finished) {
-                runtime::raise_fatal("finish: " + finished.failure().description);
-            }
+            finish_or_fail(frame);
             lap(finish);
             while (demo.display.take_event()) {
             }
@@ -329,7 +320,10 @@ struct EffectFiles {
 double draw_and_finish_ms(DemoObjects& demo, const gl::Program& program) {
     gl::Frame frame = demo.display.begin_frame();
     frame.clear_colour(0.0f, 0.0f, 0.0f, 1.0f);
-    return time_ms([&] { draw_and_finish(demo, frame, program); });
+    return time_ms([&] {
+        draw_or_fail(demo, frame, program);
+        finish_or_fail(frame);
+    });
 }
 
 struct ReloadParts {

@@ -117,7 +117,7 @@ std::int64_t bytes_read_so_far() {
     while (io >> name >> value) {
         if (name == "rchar:") return value;
     }
-    broken("/proc/self/io has no rchar");
+    broken("/proc/thread-self/io has no rchar");
 }
 
 // The file's length in minutes, from libsndfile, which reads all of it to find out.

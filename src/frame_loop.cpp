@@ -7,18 +7,24 @@
 
 namespace host {
 
+gl::UniformSet frame_uniforms(const gl::Texture2d& logo, float elapsed_seconds,
+                              StoredResolution resolution) {
+    return {
+        {"tex", &logo},
+        {"iGlobalTime", elapsed_seconds},
+        {"iResolution", std::array<float, 2>{static_cast<float>(resolution.width),
+                                             static_cast<float>(resolution.height)}},
+    };
+}
+
 AfterEvents run_one_frame(FrameLoopObjects& objects, StoredResolution& resolution,
                           std::int64_t start_ms) {
     reload_effect(objects.display, objects.effect);
     gl::Frame frame = objects.display.begin_frame();
     frame.clear_colour(0.0f, 0.0f, 0.0f, 1.0f);
     const std::int64_t now_ms = whole_milliseconds(wall_clock::now());
-    const gl::UniformSet uniforms = {
-        {"tex", &objects.logo},
-        {"iGlobalTime", global_time(start_ms, now_ms)},
-        {"iResolution", std::array<float, 2>{static_cast<float>(resolution.width),
-                                             static_cast<float>(resolution.height)}},
-    };
+    const gl::UniformSet uniforms =
+        frame_uniforms(objects.logo, global_time(start_ms, now_ms), resolution);
     if (auto drawn = frame.draw(objects.vertices, objects.indices, objects.effect, uniforms);
         !drawn) {
         report_step_failure(step_message::draw, drawn.failure());

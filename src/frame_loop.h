@@ -42,6 +42,10 @@ struct FrameLoopObjects {
     gl::Program& effect;
 };
 
+// The uniform set of every draw: the logo, the elapsed seconds and the stored resolution.
+gl::UniformSet frame_uniforms(const gl::Texture2d& logo, float elapsed_seconds,
+                              StoredResolution resolution);
+
 // One frame; yields whether the window was closed during its events.
 AfterEvents run_one_frame(FrameLoopObjects& objects, StoredResolution& resolution,
                           std::int64_t start_ms);

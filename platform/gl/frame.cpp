@@ -123,10 +123,7 @@ Result<Done> Frame::draw(const VertexBuffer& vertices, const IndexBuffer& indice
                          const Program& program, const UniformSet& uniforms) {
     display_->make_current();
     glUseProgram(program.name());
-    if (auto set = set_uniforms(program, uniforms); !set) {
-        glUseProgram(0);
-        return set.failure();
-    }
+    if (auto set = set_uniforms(program, uniforms); !set) return set.failure();
     apply_default_draw_state(*display_, program, size_);
 
     glBindVertexArray(display_->vertex_array());
