@@ -22,19 +22,4 @@ if [[ -n ${DISPLAY:-} ]] && timeout 10 xdpyinfo >/dev/null 2>&1 </dev/null; then
   exec bash "$root/scripts/with-test-services.sh" "$root/build/src/ondrel"
 fi
 
-seconds=${ONDREL_RUN_SECONDS:-6}
-headless_run() {
-  cd "$root/build/run"
-  "$root/build/src/ondrel" &
-  local demo=$!
-  sleep "$seconds"
-  import -window "ondrel window" "$root/build/screenshot.png"
-  "$root/build/tools/close_window" "ondrel window"
-  local status=0
-  wait "$demo" || status=$?
-  echo "the demo ended with status $status"
-  echo "screenshot of its window: $root/build/screenshot.png"
-  return "$status"
-}
-export root seconds
-bash scripts/with-test-services.sh bash -c "$(declare -f headless_run); headless_run"
+bash scripts/with-test-services.sh bash scripts/headless-run.sh

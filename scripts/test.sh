@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The test command: installs what is missing, builds the demo and its tests twice (plainly, and
-# with AddressSanitizer and UndefinedBehaviorSanitizer), runs every test of both builds under Xvfb
-# with a PulseAudio null sink, runs each fuzz target briefly and each benchmark once.
+# The test command: installs what is missing; builds the demo and its tests in build (plain) and
+# build-sanitize (AddressSanitizer and UndefinedBehaviorSanitizer); builds the fuzz targets with
+# clang in build-fuzz and runs each briefly; builds the benchmarks in build-bench (Release) and
+# runs each once; then runs every test of build and build-sanitize under Xvfb with a PulseAudio
+# null sink (scripts/run-tests.sh), starting those only where none is usable.
 #
 #   bash scripts/test.sh
 set -euo pipefail
@@ -27,20 +29,6 @@ cmake --build build-sanitize -j"$jobs"
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
-run_tests() {
-  local dir=$1
-  echo "== tests ($dir)"
-  export ASAN_OPTIONS="detect_leaks=1"
-  ctest --test-dir "$dir" --output-on-failure -j"$jobs" -L unit
-  # Mesa's JIT-compiled shader code allocates from anonymous memory, which LeakSanitizer cannot
-  # tie to the driver's library, so no suppression could name only the driver: where the driver
-  # runs, address and undefined-behaviour errors are checked and leaks are not.
-  export ASAN_OPTIONS="detect_leaks=0"
-  ctest --test-dir "$dir" --output-on-failure -j"$jobs" -LE 'unit|e2e|audio|reliability'
-  # Tests that open windows or play sound share one display and one sink: one at a time.
-  ctest --test-dir "$dir" --output-on-failure -L 'e2e|audio|reliability'
-}
-
 status=0
 
 # Each fuzz target briefly, and each benchmark once, so that none of them rots; the benchmarks'
@@ -52,6 +40,6 @@ fi
 echo "== benchmarks (quick)"
 bash scripts/run-bench.sh --quick || status=$?
 
-bash scripts/with-test-services.sh bash -c "set -euo pipefail; $(declare -f run_tests); run_tests build; run_tests build-sanitize" || status=$?
+bash scripts/with-test-services.sh bash scripts/run-tests.sh build build-sanitize || status=$?
 
 exit "$status"
