@@ -1,6 +1,7 @@
 #include "platform/files/file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,14 +10,35 @@
 #include "platform/files/io_failure.h"
 
 namespace files {
+namespace {
 
-Result<File> File::open_for_reading(const std::string& path) {
+// The descriptor, or -1 with errno set.
+int open_read_only(const std::string& path, int flags) {
     int fd;
     do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
     } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+}  // namespace
+
+Result<File> File::open_for_reading(const std::string& path) {
+    const int fd = open_read_only(path, 0);
     if (fd < 0) return io_failure(errno);
     return File(fd);
+}
+
+// What the path names is known only once it is open: asked before, it could be replaced
+// between the question and the open, and a path that does not exist would cost a second call.
+Result<RegularFile> File::open_regular_for_reading(const std::string& path) {
+    const int fd = open_read_only(path, O_NONBLOCK);
+    if (fd < 0) return io_failure(errno);
+    File file(fd);
+    struct stat status;
+    if (::fstat(fd, &status) != 0) return io_failure(errno);
+    if (!S_ISREG(status.st_mode)) return not_a_regular_file(status.st_mode);
+    return RegularFile{std::move(file), static_cast<std::uint64_t>(status.st_size)};
 }
 
 File::File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}

@@ -1,5 +1,6 @@
 // Files: a file opened for reading by the path exactly as the program writes it (relative paths
-// resolve against the working directory). Reads interrupted by signals are repeated.
+// resolve against the working directory), either as whatever it is or only when it is a regular
+// file. Reads interrupted by signals are repeated. Depends on POSIX; runs on the caller's thread.
 #pragma once
 
 #include <cstddef>
@@ -10,10 +11,18 @@
 
 namespace files {
 
+struct RegularFile;
+
 class File {
 public:
     // Opens path for reading only, without locking it: others may write or delete it meanwhile.
     static Result<File> open_for_reading(const std::string& path);
+
+    // The same, but the open never waits and only a regular file (or a link to one) is taken,
+    // with its size: a FIFO would wait for a writer and a device may never end. Anything else is
+    // a failure that says what was found. Reads of the file then block as usual: a regular file
+    // ignores the non-blocking flag that the open sets.
+    static Result<RegularFile> open_regular_for_reading(const std::string& path);
 
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;
@@ -31,6 +40,11 @@ public:
 private:
     explicit File(int fd) : fd_(fd) {}
     int fd_ = -1;
+};
+
+struct RegularFile {
+    File file;
+    std::uint64_t size_at_open;  // in bytes
 };
 
 }  // namespace files

@@ -1,5 +1,7 @@
 #include "platform/files/io_failure.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -23,6 +25,17 @@ const char* io_failure_kind(int error_number) {
 Failure io_failure(int error_number) {
     return Failure{std::string(io_failure_kind(error_number)) + ": " + std::strerror(error_number) +
                    " (os error " + std::to_string(error_number) + ")"};
+}
+
+Failure not_a_regular_file(mode_t mode) {
+    const char* found = S_ISDIR(mode)    ? "a directory"
+                        : S_ISFIFO(mode) ? "a FIFO (named pipe)"
+                        : S_ISCHR(mode)  ? "a character device"
+                        : S_ISBLK(mode)  ? "a block device"
+                        : S_ISSOCK(mode) ? "a socket"
+                                         : "a special file";
+    const char* kind = io_failure_kind(S_ISDIR(mode) ? EISDIR : EINVAL);
+    return Failure{std::string(kind) + ": not a regular file but " + found};
 }
 
 }  // namespace files

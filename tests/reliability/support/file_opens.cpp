@@ -4,18 +4,25 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
 
 namespace reliability {
 
-FileOpens::FileOpens(const std::filesystem::path& directory) {
+namespace {
+
+// Successive identical events are merged while unread; an open and its close alternate, so
+// no two opens of one file are ever successive, and none is lost however late poll() comes.
+constexpr std::uint32_t counted_events = IN_OPEN | IN_CLOSE_NOWRITE;
+
+}  // namespace
+
+FileOpens::FileOpens(const std::filesystem::path& directory) : directory_(directory) {
     fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd_ < 0) throw std::runtime_error(std::string("inotify_init1: ") + std::strerror(errno));
-    // Successive identical events are merged while unread; an open and its close alternate, so
-    // no two opens of one file are ever successive, and none is lost however late poll() comes.
-    if (::inotify_add_watch(fd_, directory.c_str(), IN_OPEN | IN_CLOSE_NOWRITE) < 0) {
+    if (::inotify_add_watch(fd_, directory.c_str(), counted_events) < 0) {
         const int error = errno;
         ::close(fd_);
         throw std::runtime_error("cannot watch " + directory.string() + ": " +
@@ -25,6 +32,17 @@ FileOpens::FileOpens(const std::filesystem::path& directory) {
 
 FileOpens::~FileOpens() { ::close(fd_); }
 
+void FileOpens::follow_link(const std::string& name) {
+    const std::filesystem::path link = directory_ / name;
+    // inotify follows the link unless told not to.
+    const int watch = ::inotify_add_watch(fd_, link.c_str(), counted_events);
+    if (watch < 0) {
+        throw std::runtime_error("cannot watch what " + link.string() +
+                                 " points to: " + std::strerror(errno));
+    }
+    followed_links_[watch] = name;
+}
+
 void FileOpens::poll() {
     alignas(inotify_event) char buffer[16384];
     for (;;) {
@@ -32,8 +50,14 @@ void FileOpens::poll() {
         if (got <= 0) return;
         for (ssize_t at = 0; at < got;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            // Events of the directory name its entry; those of a followed link's target, none.
+            std::string name;
             if (event->len > 0) {
-                const std::string name(event->name);
+                name = event->name;
+            } else if (auto link = followed_links_.find(event->wd); link != followed_links_.end()) {
+                name = link->second;
+            }
+            if (!name.empty()) {
                 if (event->mask & IN_OPEN) ++opens_[name];
                 if (event->mask & IN_CLOSE_NOWRITE) ++closes_[name];
             }

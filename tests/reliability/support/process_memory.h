@@ -1,5 +1,7 @@
-// The test process's own resident memory, from /proc. Any thread.
+// The resident memory of the test process or of another process, from /proc. Any thread.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstddef>
 
@@ -7,5 +9,6 @@ namespace reliability {
 
 // Resident set size in bytes; 0 when /proc cannot be read.
 std::size_t resident_bytes();
+std::size_t resident_bytes(pid_t pid);
 
 }  // namespace reliability

@@ -1,6 +1,18 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "platform/files/text_file.h"
@@ -94,5 +106,136 @@ TEST_F(ReadTextFile, UnreadablePathIsAFailureNotAText) {
     EXPECT_NE(read.failure().description.find("is a directory"), std::string::npos)
         << read.failure().description;
 }
+
+// Caps the address space at what the process maps now plus the margin, so that a read without end
+// fails its allocation instead of filling the machine's memory. A fixed cap would not fit builds
+// with AddressSanitizer, which map terabytes of address space before main.
+void cap_address_space_growth(std::size_t margin_bytes) {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t mapped_pages = 0;
+    if (!(statm >> mapped_pages)) return;
+    const rlim_t cap =
+        mapped_pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) + margin_bytes;
+    const rlimit limit{cap, cap};
+    ::setrlimit(RLIMIT_AS, &limit);
+}
+
+constexpr int exit_out_of_memory = 3;
+
+// What read_text_file gives for the path, read in a child process: "text: " and the text,
+// "failure: " and its description, or "no result: " and why there was none. A read that blocks or
+// never ends thus fails the test on the deadline instead of hanging it.
+std::string outcome_of_read_in_a_child(const std::string& path) {
+    using namespace std::chrono;
+    constexpr seconds deadline{5};
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return "no result: no pipe";
+    const pid_t child = ::fork();
+    if (child < 0) return "no result: no child process";
+    if (child == 0) {
+        ::close(ends[0]);
+        cap_address_space_growth(256u << 20);
+        std::string outcome;
+        try {
+            auto read = files::read_text_file(path);
+            outcome = read ? "text: " + read.value() : "failure: " + read.failure().description;
+        } catch (const std::bad_alloc&) {
+            ::_exit(exit_out_of_memory);
+        }
+        for (std::size_t at = 0; at < outcome.size();) {
+            const ssize_t put = ::write(ends[1], outcome.data() + at, outcome.size() - at);
+            if (put <= 0) ::_exit(1);
+            at += static_cast<std::size_t>(put);
+        }
+        ::_exit(0);
+    }
+    ::close(ends[1]);
+
+    std::string outcome;
+    bool overran = false;
+    const auto end = steady_clock::now() + deadline;
+    for (;;) {
+        const auto left = duration_cast<milliseconds>(end - steady_clock::now()).count();
+        pollfd readable{ends[0], POLLIN, 0};
+        if (left <= 0 || ::poll(&readable, 1, static_cast<int>(left)) == 0) {
+            overran = true;
+            break;
+        }
+        char buffer[4096];
+        const ssize_t got = ::read(ends[0], buffer, sizeof buffer);
+        if (got > 0) {
+            outcome.append(buffer, static_cast<std::size_t>(got));
+        } else if (got == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    ::close(ends[0]);
+    if (overran) ::kill(child, SIGKILL);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (overran) return "no result: still reading after " + std::to_string(deadline.count()) + " s";
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return outcome;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == exit_out_of_memory) {
+        return "no result: ran out of memory";
+    }
+    if (WIFEXITED(status)) {
+        return "no result: the reading process ended with status " +
+               std::to_string(WEXITSTATUS(status));
+    }
+    return "no result: the reading process ended by signal " + std::to_string(WTERMSIG(status));
+}
+
+enum class Made { fifo, fifo_held_open_for_writing, link_to_dev_zero };
+
+struct NotRegularCase {
+    const char* name;
+    Made made;
+    const char* outcome;
+};
+
+void PrintTo(const NotRegularCase& c, std::ostream* os) { *os << c.name; }
+
+// Only a regular file is read: a FIFO would wait on a writer, a device may never end.
+class NotARegularFile : public testing::TestWithParam<NotRegularCase> {
+  protected:
+    ~NotARegularFile() override {
+        if (writer_ >= 0) ::close(writer_);
+    }
+
+    std::string make(Made made) {
+        const std::string path = (dir_ / "effect1.frag").string();
+        if (made == Made::link_to_dev_zero) {
+            std::filesystem::create_symlink("/dev/zero", path);
+            return path;
+        }
+        if (::mkfifo(path.c_str(), 0644) != 0) throw std::runtime_error("mkfifo failed");
+        // Both ends at once, so the open never waits: a writer that never writes.
+        if (made == Made::fifo_held_open_for_writing) {
+            writer_ = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        }
+        return path;
+    }
+
+    test_support::ScratchDirectory dir_{"text-special"};
+    int writer_ = -1;
+};
+
+TEST_P(NotARegularFile, IsAFailureThatSaysWhatItIsAtOnce) {
+    const std::string path = make(GetParam().made);
+    EXPECT_EQ(outcome_of_read_in_a_child(path), GetParam().outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NotARegularFile,
+    testing::Values(
+        NotRegularCase{"AFifoWithoutAWriterIsNotWaitedOnToOpen", Made::fifo,
+                       "failure: invalid input: not a regular file but a FIFO (named pipe)"},
+        NotRegularCase{"AFifoWhoseWriterNeverWritesIsNotWaitedOnToRead",
+                       Made::fifo_held_open_for_writing,
+                       "failure: invalid input: not a regular file but a FIFO (named pipe)"},
+        NotRegularCase{"ALinkToDevZeroIsNotReadWithoutEnd", Made::link_to_dev_zero,
+                       "failure: invalid input: not a regular file but a character device"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,0 +1,101 @@
+// While the demo draws, "effect1.vert" or "effect1.frag" is replaced by something that is not a
+// regular file: a FIFO that no one writes, or a symbolic link to a device that never ends. The
+// reload must neither wait on it nor read it without end: the frame loop goes on drawing with the
+// last effect that built, the demo's memory stays where it was, and closing the window ends the
+// run with status 0 at once. A demo that blocks fails on the waits' deadlines; one that reads
+// without end is killed at a ceiling on its memory, before it can take the machine's.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+
+#include "tests/e2e/expectations.h"
+#include "tests/e2e/support/demo_run.h"
+#include "tests/e2e/support/effect_texts.h"
+#include "tests/reliability/support/file_opens.h"
+#include "tests/reliability/support/memory_ceiling.h"
+#include "tests/reliability/support/process_memory.h"
+#include "tests/reliability/support/reliability_effects.h"
+
+namespace reliability {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr double mib = 1024.0 * 1024.0;
+// Far above what the demo's own allocations add in a few seconds (some tens of MiB with
+// AddressSanitizer, whose quarantine keeps freed memory resident); a read without end passes it
+// within seconds.
+constexpr std::size_t growth_ceiling_bytes = 512u << 20;
+
+struct NotRegularCase {
+    const char* name;
+    const char* file;     // the effect file that is replaced
+    const char* link_to;  // none: a FIFO
+};
+
+void PrintTo(const NotRegularCase& c, std::ostream* out) { *out << c.name; }
+
+// Made beside the file and renamed over it, so that every frame finds the one or the other.
+void replace_by_what_is_not_a_regular_file(e2e::DemoRun& run, const NotRegularCase& c) {
+    const std::filesystem::path made = run.path(std::string(c.file) + ".made");
+    if (c.link_to != nullptr) {
+        std::filesystem::create_symlink(c.link_to, made);
+    } else if (::mkfifo(made.c_str(), 0644) != 0) {
+        throw std::runtime_error("mkfifo: " + std::string(std::strerror(errno)));
+    }
+    std::filesystem::rename(made, run.path(c.file));
+}
+
+bool shows_the_clock_effect(const e2e::Picture& picture) {
+    const e2e::Rgb centre = picture.at(picture.width / 2, picture.height / 2);
+    return centre.g < 8 && centre.b > 247;
+}
+
+class NotARegularEffectFile : public ::testing::TestWithParam<NotRegularCase> {};
+
+TEST_P(NotARegularEffectFile, TheDemoDrawsOnInBoundedMemoryAndClosingEndsWithStatusZero) {
+    const NotRegularCase& c = GetParam();
+    e2e::DemoRun run({.files = {{"music.ogg", e2e::quiet_music()},
+                                {e2e::vertex_file, e2e::vertex_text()},
+                                {e2e::fragment_file, clock_fragment_text()}}});
+    FileOpens opens(run.path(frame_marker_file).parent_path());
+    ASSERT_TRUE(run.wait_for_output(e2e::progress_lines)) << run.standard_error();
+    ASSERT_TRUE(run.wait_for_window()) << run.standard_error();
+    // The clock effect must be the last that built, so that the window shows frames going on.
+    const auto shown = run.wait_for_picture(shows_the_clock_effect);
+    ASSERT_TRUE(shown && shows_the_clock_effect(*shown)) << "the clock effect did not show";
+
+    const std::size_t before = resident_bytes(run.pid());
+    ASSERT_GT(before, 0u) << "the demo's memory cannot be read";
+    MemoryCeiling ceiling(run.pid(), before + growth_ceiling_bytes);
+    replace_by_what_is_not_a_regular_file(run, c);
+    if (c.link_to != nullptr) opens.follow_link(c.file);
+
+    EXPECT_TRUE(keeps_drawing(run, opens, 1500ms)) << "after " << c.file << " was replaced";
+    e2e::expect_normal_close(run);
+    std::cout << c.name << ": resident memory " << before / mib << " MiB before, at most "
+              << ceiling.peak_bytes() / mib << " MiB after\n";
+    EXPECT_FALSE(ceiling.passed()) << "the demo's memory grew past "
+                                   << ceiling.ceiling_bytes() / mib << " MiB; it was killed there";
+}
+
+const NotRegularCase not_regular_cases[] = {
+    {"AFifoAsTheVertexFileIsNotWaitedOn", e2e::vertex_file, nullptr},
+    {"AFifoAsTheFragmentFileIsNotWaitedOn", e2e::fragment_file, nullptr},
+    {"DevZeroAsTheVertexFileIsNotReadWithoutEnd", e2e::vertex_file, "/dev/zero"},
+    {"DevZeroAsTheFragmentFileIsNotReadWithoutEnd", e2e::fragment_file, "/dev/zero"},
+    {"DevUrandomAsTheVertexFileIsNotReadWithoutEnd", e2e::vertex_file, "/dev/urandom"},
+    {"DevUrandomAsTheFragmentFileIsNotReadWithoutEnd", e2e::fragment_file, "/dev/urandom"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Reliability, NotARegularEffectFile, ::testing::ValuesIn(not_regular_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace reliability
