@@ -8,6 +8,7 @@
 
 #include "platform/audio/converted_music.h"
 #include "platform/audio/mixer.h"
+#include "platform/audio/server_wait.h"
 #include "platform/audio/sound_server.h"
 #include "platform/runtime/release_trace.h"
 
@@ -44,21 +45,34 @@ bool audio_started() {
     return started;
 }
 
-}  // namespace
+struct DeviceAnswer {
+    bool present = false;
+    std::optional<ReportedFormat> reported;
+};
 
-std::optional<OutputDevice> OutputDevice::default_device() {
-    if (ask_sound_server() != SoundServer::with_a_device) return std::nullopt;
-    if (!audio_started()) return std::nullopt;
+// The default device as SDL sees it once its audio has started. Starting it connects to the
+// server and lists its devices, and waits for each answer.
+DeviceAnswer default_device_seen_by_sdl() {
+    if (!audio_started()) return {};
     char* name = nullptr;
     SDL_AudioSpec spec{};
     if (SDL_GetDefaultAudioInfo(&name, &spec, 0) == 0) {
         SDL_free(name);
-        return OutputDevice(
-            std::make_unique<State>(State{ReportedFormat{spec.channels, spec.freq}}));
+        return {true, ReportedFormat{spec.channels, spec.freq}};
     }
     // -1 is a backend that cannot count its devices: the default one may still open.
-    if (SDL_GetNumAudioDevices(0) == 0) return std::nullopt;
-    return OutputDevice(std::make_unique<State>());
+    if (SDL_GetNumAudioDevices(0) == 0) return {};
+    return {true, std::nullopt};
+}
+
+}  // namespace
+
+std::optional<OutputDevice> OutputDevice::default_device() {
+    if (ask_sound_server() != SoundServer::with_a_device) return std::nullopt;
+    // A server that stops answering after the lookup leaves no device either.
+    const auto answer = wait_for_server(default_device_seen_by_sdl);
+    if (!answer || !answer->present) return std::nullopt;
+    return OutputDevice(std::make_unique<State>(State{answer->reported}));
 }
 
 OutputDevice::OutputDevice(std::unique_ptr<State> state) : state_(std::move(state)) {}

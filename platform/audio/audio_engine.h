@@ -2,7 +2,9 @@
 // plays each appended source once, converted to the device's channel count and sample rate.
 // The engine's background thread starts at its first use and runs until the process ends; the
 // music it was given keeps playing after the queue is released, until the process ends.
-// Called from the main thread; the mixing runs on the audio thread.
+// Called from the main thread; the mixing runs on the audio thread. The calls into SDL that wait
+// on the sound server run on a thread of their own and are waited for no longer than the
+// server's answer bound (server_wait.h).
 #pragma once
 
 #include <cstdint>
@@ -16,8 +18,8 @@ namespace audio {
 
 class OutputDevice {
 public:
-    // The sound server's default playback device, or none when the audio system cannot start or
-    // has no output device.
+    // The sound server's default playback device, or none when the audio system cannot start,
+    // has no output device, or its server does not answer within the bound.
     static std::optional<OutputDevice> default_device();
 
     OutputDevice(OutputDevice&&) noexcept;
@@ -35,7 +37,7 @@ private:
 class PlaybackQueue {
 public:
     // Opens the queue in the device's mix format: the sample rate and channel count that the
-    // sound server reports for it.
+    // sound server reports for it. A server that does not answer within the bound fails it.
     static Result<PlaybackQueue> open(const OutputDevice& device);
 
     PlaybackQueue(PlaybackQueue&&) noexcept;

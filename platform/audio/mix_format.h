@@ -23,7 +23,10 @@ inline constexpr int max_mix_sample_rate = 384000;
 // mix in.
 Result<MixFormat> check_mix_format(int channels, int sample_rate);
 
-// The device would not open; carries SDL's reason.
+// The reason when the sound server let the device's opening wait past its answer bound.
+inline constexpr const char* server_did_not_answer = "the sound server did not answer in time";
+
+// The device would not open; carries SDL's reason, or server_did_not_answer.
 Failure device_open_failure(const std::string& reason);
 
 }  // namespace audio

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <utility>
+
+#include "platform/audio/server_wait.h"
 
 namespace audio {
 namespace {
@@ -55,9 +58,26 @@ Result<Done> Mixer::open_device() {
                             ? 0
                             : SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE |
                                   SDL_AUDIO_ALLOW_SAMPLES_CHANGE;
-    SDL_AudioSpec obtained{};
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, allowed);
-    if (device_ == 0) return device_open_failure(SDL_GetError());
+    struct Opened {
+        SDL_AudioDeviceID device = 0;
+        SDL_AudioSpec obtained{};
+        std::string error;
+    };
+    // Opening connects to the server anew and waits for the stream. A call left behind may
+    // still open the device later, with this mixer, gone by then, as its callback's data; SDL
+    // opens a device paused and never calls the callback of a paused one, and no one is left to
+    // unpause it.
+    const auto opened = wait_for_server([wanted, allowed] {
+        Opened result;
+        result.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &result.obtained, allowed);
+        // SDL keeps its error text per thread.
+        if (result.device == 0) result.error = SDL_GetError();
+        return result;
+    });
+    if (!opened) return device_open_failure(server_did_not_answer);
+    if (opened->device == 0) return device_open_failure(opened->error);
+    device_ = opened->device;
+    const SDL_AudioSpec& obtained = opened->obtained;
 
     auto format = check_mix_format(obtained.channels, obtained.freq);
     if (!format) {

@@ -1,8 +1,8 @@
 // The mixer on the default output device: an SDL audio device opened in 32-bit float in the mix
 // format, and the list of sources that its callback mixes. A mixer, once opened, lives until the
 // process ends and is never destroyed: the music it was given goes on playing after the playback
-// queue is released. The list is filled on the main thread; the callback runs on SDL's audio
-// thread.
+// queue is released. The list is filled on the main thread; the device is opened on a thread of
+// its own (server_wait.h); the callback runs on SDL's audio thread.
 #pragma once
 
 #include <SDL_audio.h>

@@ -9,6 +9,8 @@
 namespace audio {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 struct FreeLoop {
     void operator()(pa_mainloop* loop) const { pa_mainloop_free(loop); }
 };
@@ -34,9 +36,20 @@ void take_server_info(pa_context*, const pa_server_info* info, void* answer_data
                          info->default_source_name != nullptr;
 }
 
+// One turn of the loop that waits for the server no later than the deadline: false when the loop
+// fails or the deadline has passed. pa_mainloop_iterate would wait as long as libpulse does.
+bool turn_before(pa_mainloop* loop, Clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    return pa_mainloop_prepare(loop, static_cast<int>(left)) >= 0 && pa_mainloop_poll(loop) >= 0 &&
+           pa_mainloop_dispatch(loop) >= 0;
+}
+
 }  // namespace
 
 SoundServer ask_sound_server() {
+    const Clock::time_point deadline = Clock::now() + sound_server_answer_bound;
     std::unique_ptr<pa_mainloop, FreeLoop> loop(pa_mainloop_new());
     if (!loop) return SoundServer::absent;
     std::unique_ptr<pa_context, Disconnect> context(
@@ -51,7 +64,7 @@ SoundServer ask_sound_server() {
         const pa_context_state_t state = pa_context_get_state(context.get());
         if (state == PA_CONTEXT_READY) break;
         if (!PA_CONTEXT_IS_GOOD(state)) return SoundServer::absent;
-        if (pa_mainloop_iterate(loop.get(), 1, nullptr) < 0) return SoundServer::absent;
+        if (!turn_before(loop.get(), deadline)) return SoundServer::absent;
     }
 
     Answer answer;
@@ -59,7 +72,7 @@ SoundServer ask_sound_server() {
         pa_context_get_server_info(context.get(), take_server_info, &answer));
     if (!asking) return SoundServer::absent;
     while (!answer.given && pa_operation_get_state(asking.get()) == PA_OPERATION_RUNNING) {
-        if (pa_mainloop_iterate(loop.get(), 1, nullptr) < 0) return SoundServer::absent;
+        if (!turn_before(loop.get(), deadline)) return SoundServer::absent;
     }
     return answer.has_device ? SoundServer::with_a_device : SoundServer::without_a_device;
 }

@@ -12,6 +12,7 @@
 #include "tests/e2e/support/child_process.h"
 #include "tests/e2e/support/demo_run.h"
 #include "tests/e2e/support/failure_report.h"
+#include "tests/reliability/support/audio_stage_failure.h"
 #include "tests/reliability/support/music_files.h"
 #include "tests/reliability/support/run_to_its_end.h"
 #include "tests/reliability/support/wav_bytes.h"
@@ -124,12 +125,8 @@ TEST_P(RefusedMusic, EndsWithTheUnrecognisedFileReportSoonAndWithoutAWindow) {
     const std::string music = c.music ? c.music() : e2e::read_file(c.fixture);
     EndedRun run = run_to_its_end({{"music.ogg", music}}, deadline);
 
-    EXPECT_TRUE(run.status.is(101)) << run.status << "; stderr: " << run.standard_error;
-    EXPECT_LT(run.took, bounded) << "the refusal took " << run.took.count() << " ms";
-    EXPECT_EQ(run.standard_output, "init demo\n- audio\n");
-    EXPECT_FALSE(run.window_mapped);
-    auto report = e2e::parse_failure_report(run.standard_error);
-    ASSERT_TRUE(report) << "not one failure report: \"" << run.standard_error << "\"";
+    auto report = expect_audio_stage_failure(run, bounded);
+    ASSERT_TRUE(report);
     EXPECT_TRUE(report->message.starts_with(unrecognised)) << report->message;
     EXPECT_GT(report->message.size(), unrecognised.size()) << "no reason after the prefix";
 }

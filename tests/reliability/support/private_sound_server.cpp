@@ -1,5 +1,6 @@
 #include "tests/reliability/support/private_sound_server.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <stdexcept>
@@ -27,8 +28,8 @@ PrivateSoundServer::PrivateSoundServer() {
                          "-n",
                          "--log-target=file:" + (scratch_ / "daemon.log").string(),
                          "--load=module-null-sink sink_name=reliability_sink rate=48000 channels=2",
-                         "--load=module-native-protocol-unix socket=" +
-                             (scratch_ / "native").string() + " auth-anonymous=1"};
+                         "--load=module-native-protocol-unix socket=" + socket_path().string() +
+                             " auth-anonymous=1"};
     options.working_directory = scratch_.path();
     options.stdout_file = scratch_ / "stdout";
     options.stderr_file = scratch_ / "stderr";
@@ -54,11 +55,13 @@ PrivateSoundServer::PrivateSoundServer() {
 PrivateSoundServer::~PrivateSoundServer() = default;
 
 std::vector<e2e::EnvironmentChange> PrivateSoundServer::client_environment() const {
-    return {{"PULSE_SERVER", "unix:" + (scratch_ / "native").string()},
+    return {{"PULSE_SERVER", "unix:" + socket_path().string()},
             {"PULSE_COOKIE", (scratch_ / "cookie").string()},
             // With no server answering, the client library must not start one of its own.
             {"PULSE_CLIENTCONFIG", (scratch_ / "client.conf").string()}};
 }
+
+std::filesystem::path PrivateSoundServer::socket_path() const { return scratch_ / "native"; }
 
 bool PrivateSoundServer::answers() {
     e2e::write_file(scratch_ / "client.conf", "autospawn = no\n");
@@ -77,5 +80,9 @@ e2e::ExitStatus PrivateSoundServer::stop(int signal_number) {
     server_->signal(signal_number);
     return server_->wait(10s);
 }
+
+void PrivateSoundServer::freeze() { server_->signal(SIGSTOP); }
+
+void PrivateSoundServer::thaw() { server_->signal(SIGCONT); }
 
 }  // namespace reliability

@@ -1,11 +1,12 @@
 // A PulseAudio server of the test's own, with a null sink as its default sink, that the test can
-// kill while the demo plays through it. It runs as the test's child (not daemonized), with its
-// runtime, state and home directories in a scratch directory, and without DISPLAY, so that it
-// starts nothing through X11 that would outlive it.
+// kill while the demo plays through it, or stop and continue. It runs as the test's child (not
+// daemonized), with its runtime, state and home directories in a scratch directory, and without
+// DISPLAY, so that it starts nothing through X11 that would outlive it.
 // Depends on the pulseaudio and pactl programs and on e2e_support's child processes.
 // Test's main thread.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -25,10 +26,16 @@ class PrivateSoundServer {
 
     // What a client needs in its environment to reach this server and no other.
     std::vector<e2e::EnvironmentChange> client_environment() const;
+    // The socket on which it listens.
+    std::filesystem::path socket_path() const;
 
     bool answers();
     // Sends the signal and waits until the server has ended.
     e2e::ExitStatus stop(int signal_number);
+    // Stops the server's process (SIGSTOP): it still takes connections, and answers none of
+    // them until it is continued (SIGCONT).
+    void freeze();
+    void thaw();
 
   private:
     test_support::ScratchDirectory scratch_{"sound-server"};

@@ -35,7 +35,8 @@ void limit_allocations(e2e::ChildOptions& options) {
 }  // namespace
 
 EndedRun run_to_its_end(const std::vector<std::pair<std::string, std::string>>& files,
-                        std::chrono::milliseconds deadline) {
+                        std::chrono::milliseconds deadline,
+                        const std::vector<e2e::EnvironmentChange>& environment) {
     test_support::ScratchDirectory scratch("reliability-run");
     const auto work = scratch / "work";
     std::filesystem::create_directory(work);
@@ -45,6 +46,7 @@ EndedRun run_to_its_end(const std::vector<std::pair<std::string, std::string>>& 
     options.working_directory = work;
     options.stdout_file = scratch / "stdout";
     options.stderr_file = scratch / "stderr";
+    options.environment = environment;
     options.environment.push_back({"ONDREL_BACKTRACE", std::nullopt});
     limit_allocations(options);
 

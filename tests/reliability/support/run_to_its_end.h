@@ -28,6 +28,7 @@ struct EndedRun {
 };
 
 EndedRun run_to_its_end(const std::vector<std::pair<std::string, std::string>>& files,
-                        std::chrono::milliseconds deadline);
+                        std::chrono::milliseconds deadline,
+                        const std::vector<e2e::EnvironmentChange>& environment = {});
 
 }  // namespace reliability
