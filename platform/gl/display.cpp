@@ -64,7 +64,7 @@ Result<Display> Display::build(shell::WindowRequest request, DebugOutput debug_o
     if (debug_output == DebugOutput::on && display.has_extension("GL_KHR_debug")) {
         glEnable(GL_DEBUG_OUTPUT);
     }
-    if (version.at_least(3, 0) || display.has_extension("GL_ARB_vertex_array_object")) {
+    if (display.features().vertex_array_objects) {
         glGenVertexArrays(1, &display.vertex_array_);
     }
 
@@ -85,6 +85,7 @@ Display::Display(Display&& other) noexcept
     : window_(std::move(other.window_)),
       version_(other.version_),
       extensions_(std::move(other.extensions_)),
+      features_(other.features_),
       vertex_array_(std::exchange(other.vertex_array_, 0)),
       enabled_attributes_(std::exchange(other.enabled_attributes_, 0)),
       live_(std::exchange(other.live_, false)) {}

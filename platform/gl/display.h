@@ -1,5 +1,6 @@
 // OpenGL object wrapper, the display: the window, its OpenGL context and the wrapper's state for
-// that context (version, extensions, the vertex array it draws with). Every other wrapper object
+// that context (version, extensions, the features it calls only where provided, the vertex array
+// it draws with). Every other wrapper object
 // is made on a display and must be released before it.
 // Main thread only. Only the OpenGL wrapper's files include the GL loader.
 #pragma once
@@ -46,7 +47,9 @@ public:
 
     ContextVersion version() const { return version_; }
     bool has_extension(const std::string& name) const { return extensions_.count(name) != 0; }
+    const ContextFeatures& features() const { return features_; }
     bool srgb_capable() const { return window_.srgb_capable(); }
+    // None (0) where the context has no vertex array objects: its own vertex state serves.
     unsigned int vertex_array() const { return vertex_array_; }
     // The vertex attribute locations that the vertex array has enabled, a bit each. A draw leaves
     // its bindings in place for the next one and switches only the attributes that change:
@@ -57,11 +60,15 @@ public:
 
 private:
     Display(shell::Window window, ContextVersion version, std::set<std::string> extensions)
-        : window_(std::move(window)), version_(version), extensions_(std::move(extensions)) {}
+        : window_(std::move(window)),
+          version_(version),
+          extensions_(std::move(extensions)),
+          features_(context_features(version_, extensions_)) {}
 
     shell::Window window_;
     ContextVersion version_;
     std::set<std::string> extensions_;
+    ContextFeatures features_;
     unsigned int vertex_array_ = 0;
     std::uint64_t enabled_attributes_ = 0;
     bool live_ = true;

@@ -34,7 +34,8 @@ Expected expected_for(const UniformValue& value) {
     return {GlslType::vec2, "vec2"};
 }
 
-Result<Done> set_uniforms(const Program& program, const UniformSet& uniforms) {
+Result<Done> set_uniforms(const ContextFeatures& features, const Program& program,
+                          const UniformSet& uniforms) {
     GLuint next_unit = logo_texture_unit;
     for (const UniformValue& value : uniforms) {
         if (program.has_block(value.name)) {
@@ -51,10 +52,16 @@ Result<Done> set_uniforms(const Program& program, const UniformSet& uniforms) {
                            expected.type_name};
         }
         if (const auto* texture = std::get_if<const Texture2d*>(&value.value)) {
-            glActiveTexture(GL_TEXTURE0 + next_unit);
+            if (features.multitexture) {
+                glActiveTexture(GL_TEXTURE0 + next_unit);
+            } else if (next_unit != 0) {
+                return Failure{std::string("unsupported uniform: \"") + value.name +
+                               "\" needs a second texture unit, the context has one"};
+            }
             glBindTexture(GL_TEXTURE_2D, (*texture)->name());
-            // No sampler object: the texture's own parameters apply.
-            glBindSampler(next_unit, 0);
+            // No sampler object: the texture's own parameters apply. Without sampler objects
+            // there is none to unbind.
+            if (features.sampler_objects) glBindSampler(next_unit, 0);
             glUniform1i(uniform->location, static_cast<GLint>(next_unit));
             ++next_unit;
         } else if (const auto* number = std::get_if<float>(&value.value)) {
@@ -80,11 +87,13 @@ void apply_default_draw_state(const Display& display, const Program& program,
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     // Mesa hands out an sRGB-capable framebuffer even when none was asked for; converting there
     // would brighten every pixel. Convert only where the framebuffer was asked to be sRGB-capable
-    // and the program writes linear colours.
-    if (display.srgb_capable() && !program.output_is_srgb()) {
-        glEnable(GL_FRAMEBUFFER_SRGB);
-    } else {
-        glDisable(GL_FRAMEBUFFER_SRGB);
+    // and the program writes linear colours. A context without the switch never converts.
+    if (display.features().framebuffer_srgb) {
+        if (display.srgb_capable() && !program.output_is_srgb()) {
+            glEnable(GL_FRAMEBUFFER_SRGB);
+        } else {
+            glDisable(GL_FRAMEBUFFER_SRGB);
+        }
     }
     if (program.program_sets_point_size()) {
         glEnable(GL_PROGRAM_POINT_SIZE);
@@ -114,7 +123,7 @@ void Frame::clear_colour(float red, float green, float blue, float alpha) {
     display_->make_current();
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDisable(GL_FRAMEBUFFER_SRGB);
+    if (display_->features().framebuffer_srgb) glDisable(GL_FRAMEBUFFER_SRGB);
     glClearColor(red, green, blue, alpha);
     glClear(GL_COLOR_BUFFER_BIT);
 }
@@ -123,10 +132,12 @@ Result<Done> Frame::draw(const VertexBuffer& vertices, const IndexBuffer& indice
                          const Program& program, const UniformSet& uniforms) {
     display_->make_current();
     glUseProgram(program.name());
-    if (auto set = set_uniforms(program, uniforms); !set) return set.failure();
+    if (auto set = set_uniforms(display_->features(), program, uniforms); !set) {
+        return set.failure();
+    }
     apply_default_draw_state(*display_, program, size_);
 
-    glBindVertexArray(display_->vertex_array());
+    if (display_->features().vertex_array_objects) glBindVertexArray(display_->vertex_array());
     glBindBuffer(GL_ARRAY_BUFFER, vertices.name());
     const VertexBinding& binding = vertices.binding();
     std::uint64_t fed = 0;

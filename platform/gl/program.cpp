@@ -20,6 +20,27 @@ GlslType classify(GLenum type) {
     }
 }
 
+// The calls of a build that GL 2.0 names apart for shaders and programs. A context that has
+// shaders through the ARB extensions alone has only their shader-object forms, which take either
+// kind of object; the parameter names have the same values in both.
+struct ObjectCalls {
+    PFNGLGETSHADERIVPROC shader_parameter;
+    PFNGLGETPROGRAMIVPROC program_parameter;
+    PFNGLGETSHADERINFOLOGPROC shader_log;
+    PFNGLGETPROGRAMINFOLOGPROC program_log;
+    PFNGLDELETESHADERPROC delete_shader;
+    PFNGLDELETEPROGRAMPROC delete_program;
+};
+
+ObjectCalls object_calls(const Display& display) {
+    if (display.features().core_shader_objects) {
+        return {glGetShaderiv,       glGetProgramiv, glGetShaderInfoLog,
+                glGetProgramInfoLog, glDeleteShader, glDeleteProgram};
+    }
+    return {glGetObjectParameterivARB, glGetObjectParameterivARB, glGetInfoLogARB,
+            glGetInfoLogARB,           glDeleteObjectARB,         glDeleteObjectARB};
+}
+
 // The driver's info log of a shader or a program, without its trailing NUL and line feeds.
 template <class GetParameter, class GetLog>
 std::string info_log(GLuint object, GetParameter get_parameter, GetLog get_log) {
@@ -34,8 +55,9 @@ std::string info_log(GLuint object, GetParameter get_parameter, GetLog get_log) 
 // Owns one shader object for the length of a build.
 struct Shader {
     GLuint name;
-    explicit Shader(GLenum stage) : name(glCreateShader(stage)) {}
-    ~Shader() { glDeleteShader(name); }
+    const ObjectCalls& calls;
+    Shader(GLenum stage, const ObjectCalls& calls) : name(glCreateShader(stage)), calls(calls) {}
+    ~Shader() { calls.delete_shader(name); }
     Shader(const Shader&) = delete;
     Shader& operator=(const Shader&) = delete;
 };
@@ -50,10 +72,11 @@ Result<Done> compile(const Shader& shader, std::string_view text, const char* st
     glShaderSource(shader.name, 1, &source, &length);
     glCompileShader(shader.name);
     GLint compiled = GL_FALSE;
-    glGetShaderiv(shader.name, GL_COMPILE_STATUS, &compiled);
+    shader.calls.shader_parameter(shader.name, GL_COMPILE_STATUS, &compiled);
     if (compiled != GL_TRUE) {
-        return Failure{std::string("compilation failed: ") + stage + " stage: " +
-                       shader_info_log(shader.name)};
+        return Failure{
+            std::string("compilation failed: ") + stage + " stage: " +
+            info_log(shader.name, shader.calls.shader_parameter, shader.calls.shader_log)};
     }
     return Done{};
 }
@@ -64,11 +87,12 @@ std::string strip_array_suffix(std::string name) {
 }
 
 template <class GetActive, class GetLocation>
-std::vector<ActiveVariable> read_actives(GLuint program, GLenum count_query, GLenum length_query,
+std::vector<ActiveVariable> read_actives(const ObjectCalls& calls, GLuint program,
+                                         GLenum count_query, GLenum length_query,
                                          GetActive get_active, GetLocation get_location) {
     GLint count = 0, max_length = 0;
-    glGetProgramiv(program, count_query, &count);
-    glGetProgramiv(program, length_query, &max_length);
+    calls.program_parameter(program, count_query, &count);
+    calls.program_parameter(program, length_query, &max_length);
     std::vector<ActiveVariable> actives;
     std::string buffer(static_cast<std::size_t>(max_length > 0 ? max_length : 1), '\0');
     for (GLint i = 0; i < count; ++i) {
@@ -85,7 +109,8 @@ std::vector<ActiveVariable> read_actives(GLuint program, GLenum count_query, GLe
     return actives;
 }
 
-std::vector<std::string> read_blocks(const Display& display, GLuint program) {
+std::vector<std::string> read_blocks(const ContextFeatures& features, const ObjectCalls& calls,
+                                     GLuint program) {
     std::vector<std::string> blocks;
     auto read_interface = [&](GLenum interface) {
         GLint count = 0, max_length = 0;
@@ -99,13 +124,13 @@ std::vector<std::string> read_blocks(const Display& display, GLuint program) {
             blocks.push_back(strip_array_suffix(buffer.substr(0, static_cast<std::size_t>(length))));
         }
     };
-    if (display.version().at_least(4, 3) || display.has_extension("GL_ARB_program_interface_query")) {
-        read_interface(GL_UNIFORM_BLOCK);
-        read_interface(GL_SHADER_STORAGE_BLOCK);
-    } else if (display.version().at_least(3, 1) ||
-               display.has_extension("GL_ARB_uniform_buffer_object")) {
+    // The query takes an interface only where the context has that kind of block.
+    if (features.program_interface_query) {
+        if (features.uniform_blocks) read_interface(GL_UNIFORM_BLOCK);
+        if (features.storage_blocks) read_interface(GL_SHADER_STORAGE_BLOCK);
+    } else if (features.uniform_blocks) {
         GLint count = 0;
-        glGetProgramiv(program, GL_ACTIVE_UNIFORM_BLOCKS, &count);
+        calls.program_parameter(program, GL_ACTIVE_UNIFORM_BLOCKS, &count);
         for (GLint i = 0; i < count; ++i) {
             char name[256];
             GLsizei length = 0;
@@ -169,11 +194,12 @@ std::string glsl_type_name(unsigned int gl_type) {
 
 Result<Program> Program::build(const Display& display, const ProgramRequest& request) {
     display.make_current();
-    Shader vertex(GL_VERTEX_SHADER);
+    const ObjectCalls calls = object_calls(display);
+    Shader vertex(GL_VERTEX_SHADER, calls);
     if (auto compiled = compile(vertex, request.vertex_text, "vertex"); !compiled) {
         return compiled.failure();
     }
-    Shader fragment(GL_FRAGMENT_SHADER);
+    Shader fragment(GL_FRAGMENT_SHADER, calls);
     if (auto compiled = compile(fragment, request.fragment_text, "fragment"); !compiled) {
         return compiled.failure();
     }
@@ -185,17 +211,20 @@ Result<Program> Program::build(const Display& display, const ProgramRequest& req
     glDetachShader(program.name_, vertex.name);
     glDetachShader(program.name_, fragment.name);
     GLint linked = GL_FALSE;
-    glGetProgramiv(program.name_, GL_LINK_STATUS, &linked);
-    if (linked != GL_TRUE) return Failure{"linking failed: " + program_info_log(program.name_)};
+    calls.program_parameter(program.name_, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE) {
+        return Failure{"linking failed: " +
+                       info_log(program.name_, calls.program_parameter, calls.program_log)};
+    }
 
-    program.attributes_ = read_actives(program.name_, GL_ACTIVE_ATTRIBUTES,
+    program.attributes_ = read_actives(calls, program.name_, GL_ACTIVE_ATTRIBUTES,
                                        GL_ACTIVE_ATTRIBUTE_MAX_LENGTH, glGetActiveAttrib,
                                        glGetAttribLocation);
     if (auto fed = check_vertex_inputs(program.attributes_); !fed) return fed.failure();
-    program.uniforms_ = read_actives(program.name_, GL_ACTIVE_UNIFORMS,
+    program.uniforms_ = read_actives(calls, program.name_, GL_ACTIVE_UNIFORMS,
                                      GL_ACTIVE_UNIFORM_MAX_LENGTH, glGetActiveUniform,
                                      glGetUniformLocation);
-    program.blocks_ = read_blocks(display, program.name_);
+    program.blocks_ = read_blocks(display.features(), calls, program.name_);
     program.output_is_srgb_ = request.output_is_srgb;
     program.program_sets_point_size_ = request.program_sets_point_size;
     return program;
@@ -229,7 +258,7 @@ Program::~Program() { release(); }
 void Program::release() {
     if (name_ == 0) return;
     display_->make_current();
-    glDeleteProgram(name_);
+    object_calls(*display_).delete_program(name_);
     name_ = 0;
     runtime::note_release("effect program");
 }
