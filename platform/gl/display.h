@@ -1,7 +1,6 @@
 // OpenGL object wrapper, the display: the window, its OpenGL context and the wrapper's state for
 // that context (version, extensions, the features it calls only where provided, the vertex array
-// it draws with). Every other wrapper object
-// is made on a display and must be released before it.
+// it draws with). Every other wrapper object is made on a display and must be released before it.
 // Main thread only. Only the OpenGL wrapper's files include the GL loader.
 #pragma once
 
