@@ -270,7 +270,7 @@ void measure_quality(const fs::path& work) {
     // A tenth of a second off each end: the converter's start and the padding after its end.
     const std::size_t margin = device_format.sample_rate / 10;
     const std::size_t expected = static_cast<std::size_t>(seconds * device_format.sample_rate);
-    // The converter keeps back a few hundred frames of its filter's length at the end.
+    // The last turn is filled up with silence, and the converter may give a frame more or less.
     if (frames < expected * 9 / 10 || frames > expected + margin) {
         broken("the conversion gave " + std::to_string(frames) + " frames for " +
                std::to_string(expected));

@@ -1,15 +1,14 @@
 // The music as the mixer takes it: the decoder's 16-bit samples converted to 32-bit floating
-// point in the mix format, by SDL's audio stream conversion. Made on the main thread by the
-// append; decoded, converted and mixed on the audio thread.
+// point in the mix format. Where a chained stream's link comes in a format of its own, the
+// conversion of the link before is played out and one for the new format takes its place. Made
+// on the main thread by the append; decoded, converted and mixed on the audio thread.
 #pragma once
-
-#include <SDL_audio.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
+#include "platform/audio/format_conversion.h"
 #include "platform/audio/mix_format.h"
 #include "platform/decode/music_decoder.h"
 #include "platform/result.h"
@@ -18,7 +17,7 @@ namespace audio {
 
 class ConvertedMusic {
 public:
-    // Fails when SDL cannot convert from the music's format.
+    // Fails when SDL cannot convert from the music's stated format.
     static Result<ConvertedMusic> wrap(decode::MusicDecoder music, MixFormat mix);
 
     // Adds the next frame_count frames of the music into mix (frame_count * mix channels
@@ -27,19 +26,19 @@ public:
     bool mix_into(float* mix, std::size_t frame_count, std::vector<float>& scratch);
 
 private:
-    struct FreeStream {
-        void operator()(SDL_AudioStream* stream) const { SDL_FreeAudioStream(stream); }
-    };
-
-    ConvertedMusic(decode::MusicDecoder music, MixFormat mix, SDL_AudioStream* stream);
-    // Feeds the conversion until it holds wanted_bytes or the music has no more.
-    void decode_until(int wanted_bytes);
+    ConvertedMusic(decode::MusicDecoder music, MixFormat mix, FormatConversion conversion);
+    // Feeds the conversion until it holds wanted_frames, or until it takes no more: the music
+    // has ended, or its next frames are of another format.
+    void decode_until(std::size_t wanted_frames);
+    // The conversion for the format of the music's next frames, in place of the played-out one.
+    bool convert_next_link();
 
     decode::MusicDecoder music_;
     MixFormat mix_;
-    std::unique_ptr<SDL_AudioStream, FreeStream> stream_;
+    FormatConversion conversion_;
     std::vector<std::int16_t> decoded_;
-    bool drained_ = false;
+    bool conversion_flushed_ = false;  // what it holds is the last of its format
+    bool music_ended_ = false;
 };
 
 }  // namespace audio

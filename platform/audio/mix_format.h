@@ -5,15 +5,13 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/decode/sample_format.h"
 #include "platform/result.h"
 
 namespace audio {
 
-struct MixFormat {
-    std::uint16_t channels = 0;
-    std::uint32_t sample_rate = 0;
-    bool operator==(const MixFormat&) const = default;
-};
+// A format like the music's own, so that the two compare directly.
+using MixFormat = decode::SampleFormat;
 
 // SDL's conversions handle one to eight channels.
 inline constexpr int max_mix_channels = 8;

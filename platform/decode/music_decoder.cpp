@@ -24,12 +24,18 @@ class MusicDecoder::Format {
         return std::visit([](const auto& stream) { return stream.sample_rate(); }, stream_);
     }
 
+    SampleFormat next_format() {
+        return std::visit([](auto& stream) { return stream.next_format(); }, stream_);
+    }
+
     std::size_t read(std::int16_t* into, std::size_t frame_count) {
         if (ended_ || frame_count == 0) return 0;
+        const SampleFormat format = next_format();
         const std::size_t got =
             std::visit([&](auto& stream) { return stream.read(into, frame_count); }, stream_);
-        // A short read is the end of the data or an error; neither is read past.
-        if (got < frame_count) ended_ = true;
+        // A short read is the end of the data or an error, neither of which is read past, unless
+        // what follows is a link of another format.
+        if (got < frame_count && next_format() == format) ended_ = true;
         return got;
     }
 
@@ -83,6 +89,8 @@ MusicDecoder::~MusicDecoder() {
 
 std::uint16_t MusicDecoder::channels() const { return format_->channels(); }
 std::uint32_t MusicDecoder::sample_rate() const { return format_->sample_rate(); }
+
+SampleFormat MusicDecoder::next_format() { return format_->next_format(); }
 
 std::size_t MusicDecoder::read(std::int16_t* into, std::size_t frame_count) {
     return format_->read(into, frame_count);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/decode/sample_format.h"
 #include "platform/files/buffered_reader.h"
 #include "platform/result.h"
 
@@ -27,12 +28,19 @@ public:
     MusicDecoder& operator=(MusicDecoder&&) noexcept;
     ~MusicDecoder();
 
+    // The format that the file's header states: for a chained Ogg stream, its first link's.
     std::uint16_t channels() const;
     std::uint32_t sample_rate() const;
 
-    // Reads up to frame_count frames of interleaved samples into `into`, which holds
-    // frame_count * channels() values. Yields the frames read: 0 at the end of the music or
-    // after a read or decoding error, from which it does not recover.
+    // The format of the frames that the next read gives: the stated one, except where a chained
+    // Ogg stream has come to a link of another channel count or sample rate. Telling that may
+    // decode the next frames ahead, so it is asked on the thread that reads.
+    SampleFormat next_format();
+
+    // Reads up to frame_count frames of interleaved samples in next_format() into `into`, which
+    // holds frame_count * next_format().channels values. Yields the frames read: fewer than
+    // asked where the format of the frames changes, and 0 only at the end of the music or after
+    // a read or decoding error, from which it does not recover.
     std::size_t read(std::int16_t* into, std::size_t frame_count);
 
     class Format;  // the stream of the recognised file format, over the reader

@@ -3,10 +3,10 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
-#include <climits>
-#include <cstring>
+#include <cstdint>
 #include <utility>
 
 #include "platform/decode/byte_source.h"
@@ -27,8 +27,15 @@ struct VorbisStream::State {
     ByteSource source;
     OggVorbis_File file{};
     bool is_open = false;
-    int channels = 0;
-    long sample_rate = 0;
+    SampleFormat stated;  // the first link's
+    // Decoded ahead of the reads, so that a link's new format is known before its frames are
+    // asked for: samples [staged_at, staged_end) of the format `staged_format`, which stays
+    // that of the link decoded last once they are taken.
+    std::array<std::int16_t, 8192> staged{};
+    std::size_t staged_at = 0;
+    std::size_t staged_end = 0;
+    SampleFormat staged_format;
+    bool ended = false;
 };
 
 namespace {
@@ -43,6 +50,37 @@ std::size_t read(void* into, std::size_t size, std::size_t count, void* datasour
 }
 
 const ov_callbacks unseekable_reader = {read, nullptr, nullptr, nullptr};
+
+// The format of the link that libvorbisfile decodes now, if it can be played.
+Result<SampleFormat> playable_format(const vorbis_info* info) {
+    if (info == nullptr) return Failure{failure_text::vorbis_headers};
+    const auto channels = static_cast<std::uint32_t>(std::max(info->channels, 0));
+    const auto sample_rate =
+        static_cast<std::uint32_t>(std::clamp<long>(info->rate, 0, UINT32_MAX));
+    auto playable = check_playable(channels, sample_rate);
+    if (!playable) return playable.failure();
+    return SampleFormat{static_cast<std::uint16_t>(channels), sample_rate};
+}
+
+// Decodes the next piece of the stream into the staging buffer. False at the end of the stream,
+// after an error, and at a link whose format cannot be played.
+bool stage(VorbisStream::State& state) {
+    constexpr int big_endian = std::endian::native == std::endian::big ? 1 : 0;
+    for (;;) {
+        int link = 0;
+        const long got = ov_read(&state.file, reinterpret_cast<char*>(state.staged.data()),
+                                 static_cast<int>(sizeof state.staged), big_endian, 2, 1, &link);
+        if (got == OV_HOLE) continue;  // a gap in the pages: the samples go on after it
+        if (got <= 0) return false;
+        // One read gives the samples of one link, and libvorbisfile's info is that link's.
+        auto format = playable_format(ov_info(&state.file, -1));
+        if (!format) return false;
+        state.staged_format = format.value();
+        state.staged_at = 0;
+        state.staged_end = static_cast<std::size_t>(got) / sizeof(std::int16_t);
+        return true;
+    }
+}
 
 }  // namespace
 
@@ -63,15 +101,10 @@ Result<VorbisStream> VorbisStream::open(files::BufferedReader& reader) {
     }
     state->is_open = true;
 
-    const vorbis_info* info = ov_info(&state->file, -1);
-    if (info == nullptr) return Failure{failure_text::vorbis_headers};
-    const auto channels = static_cast<std::uint32_t>(std::max(info->channels, 0));
-    const auto sample_rate =
-        static_cast<std::uint32_t>(std::clamp<long>(info->rate, 0, UINT32_MAX));
-    auto playable = check_playable(channels, sample_rate);
-    if (!playable) return playable.failure();
-    state->channels = info->channels;
-    state->sample_rate = info->rate;
+    auto format = playable_format(ov_info(&state->file, -1));
+    if (!format) return format.failure();
+    state->stated = format.value();
+    state->staged_format = format.value();
     return VorbisStream(std::move(state));
 }
 
@@ -80,34 +113,29 @@ VorbisStream::VorbisStream(VorbisStream&&) noexcept = default;
 VorbisStream& VorbisStream::operator=(VorbisStream&&) noexcept = default;
 VorbisStream::~VorbisStream() = default;
 
-std::uint16_t VorbisStream::channels() const {
-    return static_cast<std::uint16_t>(state_->channels);
-}
-std::uint32_t VorbisStream::sample_rate() const {
-    return static_cast<std::uint32_t>(state_->sample_rate);
+std::uint16_t VorbisStream::channels() const { return state_->stated.channels; }
+std::uint32_t VorbisStream::sample_rate() const { return state_->stated.sample_rate; }
+
+SampleFormat VorbisStream::next_format() {
+    State& state = *state_;
+    if (state.staged_at == state.staged_end && !state.ended) state.ended = !stage(state);
+    return state.staged_format;
 }
 
 std::size_t VorbisStream::read(std::int16_t* into, std::size_t frame_count) {
-    constexpr int big_endian = std::endian::native == std::endian::big ? 1 : 0;
-    const std::size_t frame_bytes =
-        static_cast<std::size_t>(state_->channels) * sizeof(std::int16_t);
-    const std::size_t wanted = frame_count * frame_bytes;
-    auto* out = reinterpret_cast<char*>(into);
+    State& state = *state_;
+    const SampleFormat format = next_format();
+    const std::size_t channels = format.channels;
     std::size_t done = 0;
-    while (done < wanted) {
-        const int ask = static_cast<int>(std::min<std::size_t>(wanted - done, INT_MAX / 2));
-        int link = 0;
-        const long got = ov_read(&state_->file, out + done, ask, big_endian, 2, 1, &link);
-        if (got == OV_HOLE) continue;  // a gap in the pages: the samples go on after it
-        if (got <= 0) break;
-        const vorbis_info* info = ov_info(&state_->file, -1);
-        if (info == nullptr || info->channels != state_->channels ||
-            info->rate != state_->sample_rate) {
-            break;
-        }
-        done += static_cast<std::size_t>(got);
+    while (done < frame_count && next_format() == format && state.staged_at < state.staged_end) {
+        const std::size_t frames =
+            std::min((state.staged_end - state.staged_at) / channels, frame_count - done);
+        std::copy_n(state.staged.data() + state.staged_at, frames * channels,
+                    into + done * channels);
+        state.staged_at += frames * channels;
+        done += frames;
     }
-    return done / frame_bytes;
+    return done;
 }
 
 }  // namespace decode

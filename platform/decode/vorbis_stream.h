@@ -1,13 +1,15 @@
 // Ogg Vorbis through libvorbisfile, which reads through our buffered reader by its callbacks.
 // The stream is handed to libvorbisfile as one that cannot seek: a seekable one is scanned from
 // its end at open to learn its length, which the music never needs, and the open would then read
-// far more than the beginning of the file. Opened on the main thread, read on the audio thread.
+// far more than the beginning of the file. A chained stream (files put one after the other) plays
+// link after link, each in its own format. Opened on the main thread, read on the audio thread.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
+#include "platform/decode/sample_format.h"
 #include "platform/files/buffered_reader.h"
 #include "platform/result.h"
 
@@ -23,10 +25,14 @@ public:
     VorbisStream& operator=(VorbisStream&&) noexcept;
     ~VorbisStream();
 
+    // The first link's format.
     std::uint16_t channels() const;
     std::uint32_t sample_rate() const;
-    // Fewer frames than asked only at the end of the stream, after an error, or where a chained
-    // stream changes its channel count or sample rate, which ends the music there.
+    // The format of the frames that the next read gives, which decodes them ahead to find out.
+    SampleFormat next_format();
+    // Frames in next_format(). Fewer than asked only at the end of the stream, after an error,
+    // at a link whose format cannot be played (which ends the stream there), or where the next
+    // link's format differs from this one's.
     std::size_t read(std::int16_t* into, std::size_t frame_count);
 
     struct State;

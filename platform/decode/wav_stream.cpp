@@ -64,11 +64,11 @@ sf_count_t tell(void* user_data) { return source_of(user_data).position().value_
 SF_VIRTUAL_IO reader_io = {file_length, seek, read, refuse_write, tell};
 
 // libsndfile takes a file whose data chunk header is cut off for a WAV of no frames: such a file
-// is damaged, not silent. Walks the chunk headers after "RIFF....WAVE" (a bounded number of
-// them) until a whole "data" header is found.
+// is damaged, not silent. Walks the chunk headers after "RIFF....WAVE" until a whole "data"
+// header is found. Every step moves on by at least a header's 8 bytes, so the file's length
+// bounds the walk, however many chunks come before the data.
 bool data_chunk_header_complete(ByteSource& source, std::int64_t length) {
-    std::int64_t at = 12;
-    for (int chunks = 0; chunks < 4096 && at + 8 <= length; ++chunks) {
+    for (std::int64_t at = 12; at + 8 <= length;) {
         unsigned char header[8];
         if (!source.seek(at, files::File::From::start) || source.read(header, 8) != 8) return false;
         if (std::memcmp(header, "data", 4) == 0) return true;
@@ -126,6 +126,7 @@ WavStream::~WavStream() = default;
 
 std::uint16_t WavStream::channels() const { return state_->channels; }
 std::uint32_t WavStream::sample_rate() const { return state_->sample_rate; }
+SampleFormat WavStream::next_format() const { return {state_->channels, state_->sample_rate}; }
 
 std::size_t WavStream::read(std::int16_t* into, std::size_t frame_count) {
     if (!state_->floating_point) {
@@ -143,9 +144,10 @@ std::size_t WavStream::read(std::int16_t* into, std::size_t frame_count) {
         if (got <= 0) break;
         const std::size_t samples = static_cast<std::size_t>(got) * channels;
         for (std::size_t i = 0; i < samples; ++i) {
-            // Full scale is 1.0. Beyond it the value is clipped, and so is NaN (to the bottom),
-            // so that the conversion to an integer is always defined.
-            const float scaled = std::nearbyint(state_->float_samples[i] * 32768.0f);
+            // Full scale is 1.0; beyond it, infinities included, the value is clipped. NaN is
+            // no level at all: silence, not a full-scale offset that the speakers would take.
+            const float value = state_->float_samples[i];
+            const float scaled = std::isnan(value) ? 0.0f : std::nearbyint(value * 32768.0f);
             into[done * channels + i] = scaled >= 32767.0f   ? std::int16_t{32767}
                                         : scaled > -32768.0f ? static_cast<std::int16_t>(scaled)
                                                              : std::int16_t{-32768};

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/decode/sample_format.h"
 #include "platform/files/buffered_reader.h"
 #include "platform/result.h"
 
@@ -24,6 +25,8 @@ public:
 
     std::uint16_t channels() const;
     std::uint32_t sample_rate() const;
+    // A WAV has one format throughout: the stated one.
+    SampleFormat next_format() const;
     // Fewer frames than asked only at the end of the data or after an error.
     std::size_t read(std::int16_t* into, std::size_t frame_count);
 

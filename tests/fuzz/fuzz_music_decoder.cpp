@@ -50,11 +50,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
 
     // Pieces of varied sizes, up to the mixer's largest; a bound on the total keeps a tiny input
-    // that expands into hours of sound from looking like a hang.
+    // that expands into hours of sound from looking like a hang. A chained stream's later links
+    // may bring formats of their own, any that can be played.
     constexpr std::size_t piece_frames[] = {1, 511, 4096, 1000, 3};
-    std::vector<std::int16_t> piece(4096 * static_cast<std::size_t>(channels));
+    std::vector<std::int16_t> piece(4096 * std::size_t{decode::max_channels});
     std::size_t total = 0;
     for (std::size_t turn = 0; total < (std::size_t{1} << 24); ++turn) {
+        const decode::SampleFormat next = decoder.next_format();
+        if (next.channels == 0 || next.channels > decode::max_channels) __builtin_trap();
+        if (next.sample_rate == 0 || next.sample_rate > decode::max_sample_rate) __builtin_trap();
         const std::size_t ask = piece_frames[turn % std::size(piece_frames)];
         const std::size_t got = decoder.read(piece.data(), ask);
         if (got > ask) __builtin_trap();

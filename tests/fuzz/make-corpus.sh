@@ -15,6 +15,11 @@ sox -n -r 8000 -c 1 -b 8 -e u-law "$music/ulaw.wav" synth 0.01 sine 440
 sox -n -r 8000 -c 1 -C -1 "$music/mono.ogg" synth 0.05 sine 440
 sox -n -r 22050 -c 2 -C -1 "$music/stereo.ogg" synth 0.05 sine 440
 head -c 1500 "$music/mono.ogg" >"$music/ogg-cut-in-headers.ogg"
+# Chained streams, files put one after the other: a later link of another format, and one of more
+# channels than can be played.
+sox -n -r 8000 -c 9 -C -1 "$music/nine-channels.ogg" synth 0.05 sine 440
+cat "$music/mono.ogg" "$music/stereo.ogg" >"$music/chained-mono-then-stereo.ogg"
+cat "$music/stereo.ogg" "$music/nine-channels.ogg" >"$music/chained-then-nine-channels.ogg"
 printf 'RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x00\x00\x44\xac\x00\x00\x00\x00\x00\x00\x00\x00\x10\x00data\x00\x00\x00\x00' \
     >"$music/zero-channels.wav"
 

@@ -1,9 +1,10 @@
 // Music files that open and then break while they play: cut inside an audio page, pages left
-// out, a page of garbage, a chained stream whose second link has another format, a stream that
-// never marks its end, a WAV data chunk shorter than it says. The music stops or skips on the
+// out, a page of garbage, a stream that never marks its end, a WAV data chunk shorter than it
+// says; and one that only looks broken to a decoder that takes one format for the whole file, a
+// chained stream whose second link has another format. The music stops, skips or goes on on the
 // audio thread (a recording of the sink tells which: sound before the break, then silence or the
-// music after the gap); the frame loop must go on drawing (the frames go on and the picture goes
-// on changing well past the break), nothing may crash or report, and closing ends with status 0.
+// music after it); the frame loop must go on drawing (the frames go on and the picture goes on
+// changing well past the break), nothing may crash or report, and closing ends with status 0.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -28,7 +29,7 @@ using namespace std::chrono_literals;
 
 enum class AfterTheBreak {
     silence,  // the music stops there
-    music,    // the music skips what is lost and goes on
+    music,    // the music skips what is lost, if anything, and goes on
 };
 
 struct BrokenMusic {
@@ -78,12 +79,7 @@ BrokenMusic ogg_with_a_page_of_garbage() {
 
 BrokenMusic ogg_chain_whose_second_link_changes_format() {
     constexpr OggMusic first{.sample_rate = 22050, .channels = 1, .seconds = break_time};
-    std::vector<OggPage> pages = ogg_tone_pages(first);
-    std::vector<OggPage> second = ogg_tone_pages(long_tone);
-    // Links of one chain are told apart by their serial numbers.
-    for (OggPage& page : second) page.set_serial_number(pages.front().serial_number() + 1);
-    pages.insert(pages.end(), second.begin(), second.end());
-    return {join_ogg_pages(pages), first.seconds};
+    return {chained_ogg({first, long_tone}), first.seconds, AfterTheBreak::music};
 }
 
 BrokenMusic ogg_without_end_of_stream() {
@@ -115,7 +111,8 @@ const BrokenCase broken_cases[] = {
     {"AnOggStreamCutInsideAnAudioPageStops", ogg_cut_inside_an_audio_page},
     {"AnOggStreamWithPagesLeftOutSkips", ogg_with_a_hole},
     {"AnOggPageOfGarbageIsLostLikeAHole", ogg_with_a_page_of_garbage},
-    {"AChainedOggWhoseSecondLinkChangesFormatStopsAtTheChange",
+    // Each link plays in its own format.
+    {"AChainedOggWhoseSecondLinkChangesFormatGoesOnInThatFormat",
      ogg_chain_whose_second_link_changes_format},
     // Its headers are whole, so it is recognised: its end is the end of its data.
     {"AnOggStreamWithoutEndOfStreamPlaysToTheEndOfItsData", ogg_without_end_of_stream},

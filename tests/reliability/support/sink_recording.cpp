@@ -31,15 +31,21 @@ std::vector<float> SinkRecording::stop(std::string& errors) {
     return e2e::channel_of_s16le(e2e::read_file(scratch_ / "recording.raw"), 1, 0);
 }
 
-double seconds_of_sound(const std::vector<float>& samples, double threshold) {
+std::vector<float> sounding_blocks(const std::vector<float>& samples, double threshold) {
     constexpr std::size_t block = recording_rate / 100;
-    int sounding = 0;
+    std::vector<float> sounding;
     for (std::size_t at = 0; at + block <= samples.size(); at += block) {
         const std::vector<float> part(samples.begin() + static_cast<long>(at),
                                       samples.begin() + static_cast<long>(at + block));
-        if (e2e::root_mean_square(part) > threshold) ++sounding;
+        if (e2e::root_mean_square(part) > threshold) {
+            sounding.insert(sounding.end(), part.begin(), part.end());
+        }
     }
-    return sounding * 0.01;
+    return sounding;
+}
+
+double seconds_of_sound(const std::vector<float>& samples, double threshold) {
+    return static_cast<double>(sounding_blocks(samples, threshold).size()) / recording_rate;
 }
 
 }  // namespace reliability

@@ -32,9 +32,13 @@ class SinkRecording {
     std::unique_ptr<e2e::ChildProcess> parec_;
 };
 
-// How long the recording sounds, in seconds: the count of its 10 ms blocks whose level is above
-// the threshold. A sink's monitor gives little more than what the streams on it play, so a
-// stream that stops playing adds next to nothing; silence is no measure of time there.
+// The recording's 10 ms blocks whose level is above the threshold, one after the other: what
+// the streams played, without the silence around it.
+std::vector<float> sounding_blocks(const std::vector<float>& samples, double threshold);
+
+// How long the recording sounds, in seconds: the length of its sounding blocks. A sink's monitor
+// gives little more than what the streams on it play, so a stream that stops playing adds next
+// to nothing; silence is no measure of time there.
 double seconds_of_sound(const std::vector<float>& samples, double threshold);
 
 }  // namespace reliability

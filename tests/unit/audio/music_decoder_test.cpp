@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <random>
 
 #include "named_cases.h"
@@ -173,6 +175,152 @@ INSTANTIATE_TEST_SUITE_P(
                 "9 channels"},
         Refused{"wav_absurd_sample_rate", [] { return crafted_wav(1, 2000000000u); },
                 "sample rate"}),
+    CaseName{});
+
+// Each floating-point sample value in a WAV with the level it decodes to, and why.
+struct FloatLevel {
+    const char* why;
+    float value;
+    std::int16_t level;
+};
+
+const FloatLevel float_levels[] = {
+    {"NaN is silence, not a full-scale offset that the speakers would take",
+     std::numeric_limits<float>::quiet_NaN(), 0},
+    {"a NaN with its sign bit set is silence too", -std::numeric_limits<float>::quiet_NaN(), 0},
+    {"half scale is scaled", 0.5f, 16384},
+    {"positive infinity clips to the top", std::numeric_limits<float>::infinity(), 32767},
+    {"negative infinity clips to the bottom", -std::numeric_limits<float>::infinity(), -32768},
+    {"beyond full scale clips to the top", 3.0f, 32767},
+    {"beyond full scale below clips to the bottom", -3.0f, -32768},
+};
+
+struct FloatingPointWav {
+    const char* name;
+    int subtype;
+};
+
+class FloatingPointSamples : public testing::TestWithParam<FloatingPointWav> {};
+
+TEST_P(FloatingPointSamples, NanIsSilenceAndWhatLiesBeyondFullScaleClips) {
+    test_support::ScratchDirectory dir("audio");
+    const std::string path = (dir / "music.ogg").string();
+    std::vector<float> values;
+    for (const FloatLevel& level : float_levels) values.push_back(level.value);
+    write_sound(path, SF_FORMAT_WAV | GetParam().subtype, 1, 8000, values);
+
+    auto music = open_music(path);
+    ASSERT_TRUE(music.ok()) << music.failure().description;
+    const auto decoded = read_all(music.value());
+    ASSERT_EQ(decoded.size(), std::size(float_levels));
+    for (std::size_t i = 0; i < decoded.size(); ++i) {
+        EXPECT_EQ(decoded[i], float_levels[i].level) << float_levels[i].why;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, FloatingPointSamples,
+                         testing::Values(FloatingPointWav{"float_32", SF_FORMAT_FLOAT},
+                                         FloatingPointWav{"float_64", SF_FORMAT_DOUBLE}),
+                         CaseName{});
+
+// A PCM WAV as libsndfile writes it, with `count` chunks of `body` bytes of another kind put
+// between its fmt and data chunks.
+struct ChunksBeforeData {
+    const char* name;
+    int count;
+    std::uint32_t body;
+};
+
+class WavWithChunksBeforeItsData : public testing::TestWithParam<ChunksBeforeData> {};
+
+TEST_P(WavWithChunksBeforeItsData, DecodesItsSamples) {
+    test_support::ScratchDirectory dir("audio");
+    const std::string path = (dir / "music.ogg").string();
+    const auto samples = tones(800, 1, 8000);
+    write_sound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8000, samples);
+    auto bytes = read_bytes(path);
+    ASSERT_EQ(std::string(bytes.begin() + 36, bytes.begin() + 40), "data");
+
+    std::vector<unsigned char> chunk = {'j', 'u', 'n', 'k'};
+    for (int i = 0; i < 4; ++i)
+        chunk.push_back(static_cast<unsigned char>(GetParam().body >> 8 * i));
+    chunk.resize(chunk.size() + GetParam().body + GetParam().body % 2, 0);
+    std::vector<unsigned char> chunks;
+    for (int i = 0; i < GetParam().count; ++i)
+        chunks.insert(chunks.end(), chunk.begin(), chunk.end());
+    bytes.insert(bytes.begin() + 36, chunks.begin(), chunks.end());
+    const auto riff_size = static_cast<std::uint32_t>(bytes.size() - 8);
+    for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<unsigned char>(riff_size >> 8 * i);
+    write_bytes(path, bytes);
+
+    auto music = open_music(path);
+    ASSERT_TRUE(music.ok()) << music.failure().description;
+    EXPECT_EQ(read_all(music.value()), samples);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , WavWithChunksBeforeItsData,
+    testing::Values(ChunksBeforeData{"five_thousand_small_chunks_more_than_a_count_allowed", 5000,
+                                     4},
+                    ChunksBeforeData{"five_thousand_odd_sized_chunks_each_padded", 5000, 3}),
+    CaseName{});
+
+// Ogg Vorbis files put one after the other (`cat a.ogg b.ogg`): a chained stream whose links
+// each have a format of their own.
+struct Link {
+    int sample_rate;
+    int channels;
+    double seconds;
+};
+
+struct Chain {
+    const char* name;
+    std::vector<Link> links;  // no two neighbours of one format
+};
+
+class ChainedOgg : public testing::TestWithParam<Chain> {};
+
+TEST_P(ChainedOgg, EveryLinkComesInItsOwnFormatWhileTheFirstOneIsStated) {
+    test_support::ScratchDirectory dir("audio");
+    const std::vector<Link>& links = GetParam().links;
+    std::vector<unsigned char> chained;
+    std::vector<std::vector<std::int16_t>> written;
+    for (const Link& link : links) {
+        const std::string path = (dir / "link.ogg").string();
+        const auto frames = static_cast<std::size_t>(link.seconds * link.sample_rate);
+        written.push_back(tones(frames, link.channels, link.sample_rate));
+        write_sound(path, SF_FORMAT_OGG | SF_FORMAT_VORBIS, link.channels, link.sample_rate,
+                    written.back());
+        const auto bytes = read_bytes(path);
+        chained.insert(chained.end(), bytes.begin(), bytes.end());
+    }
+    write_bytes((dir / "music.ogg").string(), chained);
+
+    auto music = open_music((dir / "music.ogg").string());
+    ASSERT_TRUE(music.ok()) << music.failure().description;
+    EXPECT_EQ(music.value().channels(), links.front().channels);
+    EXPECT_EQ(music.value().sample_rate(), static_cast<std::uint32_t>(links.front().sample_rate));
+
+    const auto runs = read_runs(music.value(), 777);
+    ASSERT_EQ(runs.size(), links.size());
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        EXPECT_EQ(runs[i].format.channels, links[i].channels) << "link " << i;
+        EXPECT_EQ(runs[i].format.sample_rate, static_cast<std::uint32_t>(links[i].sample_rate))
+            << "link " << i;
+        ASSERT_EQ(runs[i].samples.size(), written[i].size()) << "link " << i;
+        EXPECT_GT(snr_db(written[i], runs[i].samples), 20.0) << "link " << i;
+    }
+    EXPECT_EQ(music.value().read(nullptr, 0), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , ChainedOgg,
+    testing::Values(Chain{"44100_stereo_then_22050_mono", {{44100, 2, 0.5}, {22050, 1, 0.5}}},
+                    Chain{"a_later_link_of_another_rate_only", {{44100, 2, 0.5}, {48000, 2, 0.5}}},
+                    Chain{"a_later_link_of_more_channels_than_stated",
+                          {{22050, 1, 0.5}, {44100, 4, 0.5}}},
+                    Chain{"back_to_the_first_format_after_another",
+                          {{44100, 2, 0.3}, {8000, 1, 0.3}, {44100, 2, 0.3}}}),
     CaseName{});
 
 TEST(MusicDecoderOpen, ReadFailureOfTheFileIsItsOwnDescription) {

@@ -3,13 +3,20 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "named_cases.h"
 #include "platform/audio/audio_engine.h"
+#include "platform/audio/converted_music.h"
 #include "sound_fixtures.h"
+#include "tests/e2e/support/sound_files.h"
+#include "tests/e2e/support/tone_analysis.h"
 #include "tests/support/scratch_directory.h"
 
 namespace {
@@ -127,6 +134,152 @@ INSTANTIATE_TEST_SUITE_P(
         Music{"stereo_48000_ogg_vorbis_as_it_is", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 48000, 1.0},
         Music{"wav_cut_short", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 1.0, 0.5},
         Music{"ogg_vorbis_cut_short", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 44100, 3.0, 0.5}),
+    CaseName{});
+
+// One part of the music: a tone of its own format, a link of its own where there are several.
+struct TonePart {
+    int sample_rate;
+    int channels;
+    double hz;
+    double seconds;
+};
+
+// The music as the mixer takes it from the conversion, turn after turn, until it ends: the first
+// channel, of every `keep`-th frame only, so that the highest rates stay small.
+std::vector<float> converted_first_channel(const std::string& path, audio::MixFormat mix,
+                                           std::size_t keep) {
+    auto music = open_music(path);
+    if (!music) {
+        ADD_FAILURE() << music.failure().description;
+        return {};
+    }
+    auto converted = audio::ConvertedMusic::wrap(std::move(music).value(), mix);
+    if (!converted) {
+        ADD_FAILURE() << converted.failure().description;
+        return {};
+    }
+    constexpr std::size_t turn_frames = 2048;
+    std::vector<float> turn(turn_frames * mix.channels), scratch, kept;
+    std::size_t frame = 0;
+    for (bool more = true; more;) {
+        std::fill(turn.begin(), turn.end(), 0.0f);
+        more = converted.value().mix_into(turn.data(), turn_frames, scratch);
+        // The last turn ends in silence, which sounding_part cuts off.
+        for (std::size_t i = 0; i < turn_frames; ++i, ++frame) {
+            if (frame % keep == 0) kept.push_back(turn[i * mix.channels]);
+        }
+    }
+    return kept;
+}
+
+// The converted music up to its last sample that is not silence.
+std::vector<float> sounding_part(std::vector<float> samples) {
+    const auto last =
+        std::find_if(samples.rbegin(), samples.rend(), [](float s) { return std::abs(s) > 1e-3f; });
+    samples.erase(last.base(), samples.end());
+    return samples;
+}
+
+// The tone's pitch over a share of the samples, from `from` to `to` (0 to 1).
+double pitch_over(const std::vector<float>& samples, double rate, double from, double to) {
+    const auto begin = samples.begin() + static_cast<long>(from * samples.size());
+    const auto end = samples.begin() + static_cast<long>(to * samples.size());
+    return e2e::tone_frequency(std::vector<float>(begin, end), static_cast<int>(rate));
+}
+
+struct RatePair {
+    const char* name;
+    TonePart music;
+    audio::MixFormat mix;
+};
+
+// The conversion as the engine sets SDL up for it (libsamplerate's converter), which the
+// fixture's default device starts.
+class ConvertedAtItsRate : public PlaybackQueueTest,
+                           public testing::WithParamInterface<RatePair> {};
+
+// Played at a wrong speed, the tone would sound at another pitch and end early or late.
+TEST_P(ConvertedAtItsRate, KeepsTheTonesPitchAndTheMusicsLength) {
+    const TonePart& m = GetParam().music;
+    const audio::MixFormat mix = GetParam().mix;
+    const std::string path = (dir / "music.ogg").string();
+    const std::string wav = e2e::encode_tone({.sample_rate = m.sample_rate,
+                                              .channels = m.channels,
+                                              .frequency = m.hz,
+                                              .seconds = m.seconds,
+                                              .amplitude = 0.5},
+                                             e2e::SoundFormat::wav);
+    write_bytes(path, std::vector<unsigned char>(wav.begin(), wav.end()));
+    const std::size_t keep = std::max<std::size_t>(1, mix.sample_rate / 48000);
+    const double kept_rate = static_cast<double>(mix.sample_rate) / keep;
+    const auto converted = sounding_part(converted_first_channel(path, mix, keep));
+
+    // Within a source frame, and a hundredth for the converter's filters at either end.
+    EXPECT_NEAR(static_cast<double>(converted.size()) / kept_rate, m.seconds,
+                m.seconds / 100 + 1.0 / m.sample_rate);
+    EXPECT_NEAR(pitch_over(converted, kept_rate, 0.1, 0.9), m.hz, m.hz / 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , ConvertedAtItsRate,
+    testing::Values(
+        RatePair{"100_hz_mono_farther_than_one_step_from_48000", {100, 1, 25.0, 4.0}, {2, 48000}},
+        RatePair{"187_hz_mono_just_farther_than_one_step", {187, 1, 40.0, 4.0}, {2, 48000}},
+        RatePair{"1_hz_the_lowest_rate_up_to_48000", {1, 1, 0.2, 64.0}, {1, 48000}},
+        RatePair{"1_hz_up_to_384000_the_widest_pair", {1, 1, 0.2, 64.0}, {1, 384000}},
+        RatePair{"100_hz_stereo_up_to_the_highest_mix_rate", {100, 2, 25.0, 2.0}, {2, 384000}},
+        RatePair{"384000_hz_down_to_a_100_hz_mix", {384000, 1, 25.0, 2.0}, {1, 100}}),
+    CaseName{});
+
+struct ChainedParts {
+    const char* name;
+    std::vector<TonePart> links;
+};
+
+class ChainedMusicConverted : public PlaybackQueueTest,
+                              public testing::WithParamInterface<ChainedParts> {};
+
+// Each link's tone at its own pitch, in its share of the whole, and the whole as long as the
+// links together: a link converted as if it had the first one's format would be neither.
+TEST_P(ChainedMusicConverted, EachLinkKeepsItsPitchAndLength) {
+    const std::vector<TonePart>& links = GetParam().links;
+    std::string chained;
+    double total = 0;
+    for (const TonePart& link : links) {
+        chained += e2e::encode_tone({.sample_rate = link.sample_rate,
+                                     .channels = link.channels,
+                                     .frequency = link.hz,
+                                     .seconds = link.seconds,
+                                     .amplitude = 0.5},
+                                    e2e::SoundFormat::ogg_vorbis);
+        total += link.seconds;
+    }
+    const std::string path = (dir / "music.ogg").string();
+    write_bytes(path, std::vector<unsigned char>(chained.begin(), chained.end()));
+    const audio::MixFormat mix{2, 48000};
+    const auto converted = sounding_part(converted_first_channel(path, mix, 1));
+
+    EXPECT_NEAR(static_cast<double>(converted.size()) / mix.sample_rate, total, 0.05);
+    double start = 0;
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        const double share = links[i].seconds / total;
+        const double from = start / total + share * 0.2, to = start / total + share * 0.8;
+        start += links[i].seconds;
+        if (links[i].seconds == 0) continue;
+        EXPECT_NEAR(pitch_over(converted, mix.sample_rate, from, to), links[i].hz,
+                    links[i].hz / 100)
+            << "link " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , ChainedMusicConverted,
+    testing::Values(ChainedParts{"44100_stereo_then_22050_mono",
+                                 {{44100, 2, 440, 1.0}, {22050, 1, 660, 1.0}}},
+                    ChainedParts{"22050_mono_then_48000_four_channels_then_8000_mono",
+                                 {{22050, 1, 440, 0.6}, {48000, 4, 550, 0.6}, {8000, 1, 330, 0.6}}},
+                    ChainedParts{"a_first_link_without_frames_then_another_format",
+                                 {{22050, 1, 440, 0.0}, {44100, 2, 660, 1.0}}}),
     CaseName{});
 
 // Standard error is the failure report's alone: the sound server's client library and SDL stay

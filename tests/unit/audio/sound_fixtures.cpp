@@ -33,8 +33,18 @@ std::vector<std::int16_t> tones(std::size_t frames, int channels, int sample_rat
     return samples;
 }
 
-void write_sound(const std::string& path, int format, int channels, int sample_rate,
-                 const std::vector<std::int16_t>& samples) {
+namespace {
+
+sf_count_t write_frames(SNDFILE* file, const std::int16_t* frames, sf_count_t count) {
+    return sf_writef_short(file, frames, count);
+}
+sf_count_t write_frames(SNDFILE* file, const float* frames, sf_count_t count) {
+    return sf_writef_float(file, frames, count);
+}
+
+template <class Sample>
+void write_samples(const std::string& path, int format, int channels, int sample_rate,
+                   const std::vector<Sample>& samples) {
     SF_INFO info{};
     info.channels = channels;
     info.samplerate = sample_rate;
@@ -47,13 +57,25 @@ void write_sound(const std::string& path, int format, int channels, int sample_r
     const sf_count_t frames = static_cast<sf_count_t>(samples.size()) / channels;
     for (sf_count_t done = 0; done < frames;) {
         const sf_count_t piece = std::min<sf_count_t>(4096, frames - done);
-        if (sf_writef_short(file, samples.data() + done * channels, piece) != piece) {
+        if (write_frames(file, samples.data() + done * channels, piece) != piece) {
             sf_close(file);
-            throw std::runtime_error("sf_writef_short wrote less");
+            throw std::runtime_error("libsndfile wrote less");
         }
         done += piece;
     }
     sf_close(file);
+}
+
+}  // namespace
+
+void write_sound(const std::string& path, int format, int channels, int sample_rate,
+                 const std::vector<std::int16_t>& samples) {
+    write_samples(path, format, channels, sample_rate, samples);
+}
+
+void write_sound(const std::string& path, int format, int channels, int sample_rate,
+                 const std::vector<float>& samples) {
+    write_samples(path, format, channels, sample_rate, samples);
 }
 
 namespace {
@@ -112,15 +134,27 @@ Result<decode::MusicDecoder> open_music(const std::string& path, std::int64_t st
     return decode::MusicDecoder::open(std::move(reader));
 }
 
+std::vector<DecodedRun> read_runs(decode::MusicDecoder& music, std::size_t piece_frames) {
+    std::vector<DecodedRun> runs;
+    std::vector<std::int16_t> piece;
+    for (;;) {
+        const decode::SampleFormat format = music.next_format();
+        piece.resize(piece_frames * format.channels);
+        const std::size_t got = music.read(piece.data(), piece_frames);
+        if (got == 0) return runs;
+        if (runs.empty() || runs.back().format != format) runs.push_back({format, {}});
+        auto& samples = runs.back().samples;
+        samples.insert(samples.end(), piece.begin(),
+                       piece.begin() + static_cast<std::ptrdiff_t>(got * format.channels));
+    }
+}
+
 std::vector<std::int16_t> read_all(decode::MusicDecoder& music, std::size_t piece_frames) {
     std::vector<std::int16_t> all;
-    std::vector<std::int16_t> piece(piece_frames * music.channels());
-    for (;;) {
-        const std::size_t got = music.read(piece.data(), piece_frames);
-        if (got == 0) return all;
-        all.insert(all.end(), piece.begin(),
-                   piece.begin() + static_cast<std::ptrdiff_t>(got * music.channels()));
+    for (const DecodedRun& run : read_runs(music, piece_frames)) {
+        all.insert(all.end(), run.samples.begin(), run.samples.end());
     }
+    return all;
 }
 
 int descriptors_open_on(const std::string& path) {

@@ -18,6 +18,9 @@ std::vector<std::int16_t> tones(std::size_t frames, int channels, int sample_rat
 // Writes the samples with libsndfile in format (SF_FORMAT_... major type | subtype).
 void write_sound(const std::string& path, int format, int channels, int sample_rate,
                  const std::vector<std::int16_t>& samples);
+// The same from floating-point samples, full scale at 1.0, written as they are (NaN included).
+void write_sound(const std::string& path, int format, int channels, int sample_rate,
+                 const std::vector<float>& samples);
 
 // A canonical 44-byte PCM WAV header, fields as given, however wrong.
 std::vector<unsigned char> wav_header(std::uint16_t channels, std::uint32_t sample_rate,
@@ -30,7 +33,15 @@ std::vector<unsigned char> read_bytes(const std::string& path);
 // the reader is first moved to start.
 Result<decode::MusicDecoder> open_music(const std::string& path, std::int64_t start = 0);
 
-// Every sample the decoder gives, read in pieces of piece_frames.
+// A run of frames of one format, as the decoder gives them.
+struct DecodedRun {
+    decode::SampleFormat format;
+    std::vector<std::int16_t> samples;
+};
+
+// Every sample the decoder gives, read in pieces of piece_frames, in runs of one format each.
+std::vector<DecodedRun> read_runs(decode::MusicDecoder& music, std::size_t piece_frames = 1000);
+// The same, one run after the other.
 std::vector<std::int16_t> read_all(decode::MusicDecoder& music, std::size_t piece_frames = 1000);
 
 // How many of this process's descriptors are open on path.
