@@ -136,6 +136,14 @@ void finish_or_fail(gl::Frame& frame) {
     }
 }
 
+void take_events_or_fail(const gl::Display& display) {
+    for (;;) {
+        auto taken = display.take_event();
+        if (!taken) runtime::raise_fatal("events: " + taken.failure().description);
+        if (!taken.value()) return;
+    }
+}
+
 // One baseline frame; out of line so that callgrind counts it as a whole. Its time counts from
 // the demo's start stamp, as the demo's does, so that both sides draw the same pictures and the
 // pictures' cost, which changes as the camera circles, falls on both alike.
@@ -238,8 +246,7 @@ void print_frame_steps(Sides& sides, int blocks, int frames) {
             lap(draw);
             finish_or_fail(frame);
             lap(finish);
-            while (demo.display.take_event()) {
-            }
+            take_events_or_fail(demo.display);
             lap(events);
         }
         sides.baseline.bind(demo.logo.name());

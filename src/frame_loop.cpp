@@ -1,5 +1,7 @@
 #include "src/frame_loop.h"
 
+#include <utility>
+
 #include "platform/clock/wall_clock.h"
 #include "src/effect_program.h"
 #include "src/elapsed_time.h"
@@ -32,7 +34,14 @@ AfterEvents run_one_frame(FrameLoopObjects& objects, StoredResolution& resolutio
     if (auto finished = frame.finish(); !finished) {
         report_step_failure(step_message::finish, finished.failure());
     }
-    return take_window_events([&] { return objects.display.take_event(); }, resolution);
+    // Taking events has no step message of its own: it fails only when the display's connection
+    // is lost, a required operation's failure.
+    auto take_event = [&] {
+        auto taken = objects.display.take_event();
+        if (!taken) report_failed_result(taken.failure());
+        return std::move(taken).value();
+    };
+    return take_window_events(take_event, resolution);
 }
 
 void run_frame_loop(FrameLoopObjects objects, StoredResolution resolution, std::int64_t start_ms) {

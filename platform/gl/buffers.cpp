@@ -41,8 +41,7 @@ BufferObject::BufferObject(BufferObject&& other) noexcept
 
 BufferObject::~BufferObject() {
     if (name_ == 0) return;
-    display_->make_current();
-    glDeleteBuffers(1, &name_);
+    if (display_->make_current_for_release()) glDeleteBuffers(1, &name_);
 }
 
 Result<VertexBuffer> VertexBuffer::create_raw(const Display& display,

@@ -92,8 +92,7 @@ Display::Display(Display&& other) noexcept
 
 Display::~Display() {
     if (!live_) return;
-    make_current();
-    if (vertex_array_ != 0) glDeleteVertexArrays(1, &vertex_array_);
+    if (vertex_array_ != 0 && make_current_for_release()) glDeleteVertexArrays(1, &vertex_array_);
     runtime::note_release("display");
 }
 

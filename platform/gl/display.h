@@ -37,12 +37,21 @@ public:
     // A frame on the window's default framebuffer, sized as the framebuffer is now.
     Frame begin_frame();
 
-    // The oldest waiting window event, or none; never waits.
-    std::optional<shell::WindowEvent> take_event() const { return window_.take_event(); }
+    // The oldest waiting window event, or none; never waits. Fails when the window's connection
+    // is lost.
+    Result<std::optional<shell::WindowEvent>> take_event() const { return window_.take_event(); }
 
     // Makes the context current on the calling thread unless it already is; every wrapper
     // operation calls this first.
     void make_current() const { window_.make_current(); }
+
+    // Makes the context current for deleting one of its names; false when the window's
+    // connection is lost, since nothing may be asked of the context then: its names go with it.
+    bool make_current_for_release() const {
+        if (window_.connection_lost()) return false;
+        make_current();
+        return true;
+    }
 
     ContextVersion version() const { return version_; }
     bool has_extension(const std::string& name) const { return extensions_.count(name) != 0; }

@@ -167,7 +167,7 @@ Result<Done> Frame::draw(const VertexBuffer& vertices, const IndexBuffer& indice
 Result<Done> Frame::finish() {
     finished_ = true;
     display_->make_current();
-    display_->window().swap_buffers();
+    if (auto swapped = display_->window().swap_buffers(); !swapped) return swapped.failure();
     if (glGetError() == GL_CONTEXT_LOST) return Failure{"context lost: the OpenGL context was lost"};
     return Done{};
 }

@@ -257,8 +257,7 @@ Program::~Program() { release(); }
 
 void Program::release() {
     if (name_ == 0) return;
-    display_->make_current();
-    object_calls(*display_).delete_program(name_);
+    if (display_->make_current_for_release()) object_calls(*display_).delete_program(name_);
     name_ = 0;
     runtime::note_release("effect program");
 }

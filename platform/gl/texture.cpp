@@ -96,8 +96,7 @@ Texture2d::Texture2d(Texture2d&& other) noexcept
 
 Texture2d::~Texture2d() {
     if (name_ == 0) return;
-    display_->make_current();
-    glDeleteTextures(1, &name_);
+    if (display_->make_current_for_release()) glDeleteTextures(1, &name_);
     runtime::note_release("logo texture");
 }
 

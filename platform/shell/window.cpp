@@ -2,7 +2,10 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/Xext.h>
 
+#include <atomic>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -11,6 +14,79 @@ namespace shell {
 namespace {
 
 Failure sdl_failure(const char* what) { return Failure{std::string(what) + ": " + SDL_GetError()}; }
+
+// Every window talks through SDL's one connection to the X server, and Xlib's I/O error handler
+// is the process's, so whether that connection is lost is one fact for the process. It stays
+// true: a lost connection is never closed, since closing it would talk to it.
+std::atomic<bool> x_connection_lost{false};
+
+// Xlib's default handlers print their own line and exit with status 1, before the program could
+// report. Ours let the Xlib call under way return, so that its caller learns of the loss here.
+int ignore_io_error(Display*) { return 0; }
+void note_connection_lost(Display*, void*) {
+    x_connection_lost.store(true, std::memory_order_relaxed);
+}
+
+// The handlers that were in place before ours: SDL's for protocol errors, which ends in Xlib's,
+// and Xlib's own for extensions.
+XErrorHandler earlier_error_handler = nullptr;
+XextErrorHandler earlier_extension_handler = nullptr;
+
+// The call under way when the connection breaks goes on: the GLX dispatch library turns the
+// requests that it could not make into protocol errors of its own making, which the earlier
+// handler would print before ending the process with status 1, and the driver asks for the
+// X extensions that it uses, which Xlib, without an answer, would print to be missing.
+int ignore_errors_after_loss(Display* display, XErrorEvent* error) {
+    if (x_connection_lost.load(std::memory_order_relaxed)) return 0;
+    return earlier_error_handler != nullptr ? earlier_error_handler(display, error) : 0;
+}
+int ignore_missing_extensions_after_loss(Display* display, const char* name, const char* reason) {
+    if (x_connection_lost.load(std::memory_order_relaxed)) return 0;
+    return earlier_extension_handler != nullptr ? earlier_extension_handler(display, name, reason)
+                                                : 0;
+}
+
+Failure connection_lost_failure(const char* while_doing) {
+    return Failure{std::string("display connection lost: the connection to the X server broke "
+                               "while ") +
+                   while_doing};
+}
+
+Display* x_display_of(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+    return info.info.x11.display;
+}
+
+void install_loss_handlers(Display* display) {
+    XSetIOErrorHandler(ignore_io_error);
+    XSetIOErrorExitHandler(display, note_connection_lost, nullptr);
+    // A second window must not make ours their own earlier handlers.
+    const XErrorHandler earlier = XSetErrorHandler(ignore_errors_after_loss);
+    if (earlier != ignore_errors_after_loss) earlier_error_handler = earlier;
+    const XextErrorHandler earlier_extension =
+        XSetExtensionErrorHandler(ignore_missing_extensions_after_loss);
+    if (earlier_extension != ignore_missing_extensions_after_loss) {
+        earlier_extension_handler = earlier_extension;
+    }
+}
+
+WindowEvent window_event_of(const SDL_Event& event) {
+    if (event.type == SDL_WINDOWEVENT) {
+        switch (event.window.event) {
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                return Resized{static_cast<std::uint32_t>(event.window.data1),
+                               static_cast<std::uint32_t>(event.window.data2)};
+            case SDL_WINDOWEVENT_CLOSE:
+                return Closed{};
+            default:
+                return OtherEvent{};
+        }
+    }
+    if (event.type == SDL_QUIT) return Closed{};
+    return OtherEvent{};
+}
 
 bool names_extension(const char* list, std::string_view name) {
     if (list == nullptr) return false;
@@ -27,13 +103,11 @@ bool names_extension(const char* list, std::string_view name) {
 // The GLX extension list of the window's screen, read through the driver's own entry point so
 // that only the OpenGL wrapper links the GL loader.
 const char* glx_extensions(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+    Display* display = x_display_of(window);
+    if (display == nullptr) return nullptr;
     using Query = const char* (*)(Display*, int);
     auto query = reinterpret_cast<Query>(SDL_GL_GetProcAddress("glXQueryExtensionsString"));
     if (query == nullptr) return nullptr;
-    Display* display = info.info.x11.display;
     return query(display, DefaultScreen(display));
 }
 
@@ -86,6 +160,7 @@ Result<Window> Window::open(WindowRequest request) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return failure;
     }
+    if (Display* x_display = x_display_of(window)) install_loss_handlers(x_display);
     SDL_GLContext context = SDL_GL_CreateContext(window);
     if (context == nullptr) {
         Failure failure = sdl_failure("making the OpenGL context failed");
@@ -129,6 +204,13 @@ Window::~Window() { release(); }
 
 void Window::release() {
     if (window_ == nullptr) return;
+    if (connection_lost()) {
+        // The context, the window and the connection are the X server's to drop; asking it
+        // would go through the dead connection.
+        window_ = nullptr;
+        context_ = nullptr;
+        return;
+    }
     if (context_ != nullptr) SDL_GL_DeleteContext(context_);
     // Events still waiting for this window go with it, unread.
     SDL_DestroyWindow(window_);
@@ -149,25 +231,25 @@ void Window::make_current() const {
     if (SDL_GL_GetCurrentContext() != context_) SDL_GL_MakeCurrent(window_, context_);
 }
 
-void Window::swap_buffers() const { SDL_GL_SwapWindow(window_); }
+bool Window::connection_lost() const { return x_connection_lost.load(std::memory_order_relaxed); }
 
-std::optional<WindowEvent> Window::take_event() const {
-    SDL_Event event;
-    if (SDL_PollEvent(&event) == 0) return std::nullopt;
-    if (event.type == SDL_WINDOWEVENT) {
-        switch (event.window.event) {
-            case SDL_WINDOWEVENT_SIZE_CHANGED:
-                return Resized{static_cast<std::uint32_t>(event.window.data1),
-                               static_cast<std::uint32_t>(event.window.data2)};
-            case SDL_WINDOWEVENT_CLOSE:
-                return Closed{};
-            default:
-                return OtherEvent{};
-        }
-    }
-    if (event.type == SDL_QUIT) return Closed{};
-    return OtherEvent{};
+// Once the connection is lost, neither SDL nor the driver may be called on it again: Xlib then
+// writes lines of its own, and the driver's next swap crashes.
+Result<Done> Window::swap_buffers() const {
+    if (connection_lost()) return connection_lost_failure("presenting the frame");
+    SDL_GL_SwapWindow(window_);
+    if (connection_lost()) return connection_lost_failure("presenting the frame");
+    return Done{};
 }
 
+Result<std::optional<WindowEvent>> Window::take_event() const {
+    const char* taking = "taking the window's events";
+    if (connection_lost()) return connection_lost_failure(taking);
+    SDL_Event event;
+    const int polled = SDL_PollEvent(&event);
+    if (connection_lost()) return connection_lost_failure(taking);
+    if (polled == 0) return std::optional<WindowEvent>();
+    return std::optional<WindowEvent>(window_event_of(event));
+}
 
 }  // namespace shell

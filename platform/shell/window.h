@@ -1,8 +1,9 @@
 // Window and OpenGL-context shell over SDL2 on X11: makes the window and its context from a
 // window request, reports the framebuffer size, swaps buffers and hands over events without
 // waiting. SDL delivers the window's events on the main thread, so no window thread of our own is
-// needed; taking an event never waits and keeps the events' order.
-// Main thread only. This is the only file that includes SDL's video headers.
+// needed; taking an event never waits and keeps the events' order. A lost connection to the X
+// server fails the swap and the event taking, through Xlib's handlers, instead of Xlib's exit.
+// Main thread only. This is the only file that includes SDL's video headers (and Xlib's).
 #pragma once
 
 #include <optional>
@@ -35,10 +36,17 @@ public:
     // Makes the context current on the calling thread unless it already is.
     void make_current() const;
 
-    void swap_buffers() const;
+    // Fails only when the connection to the X server is lost.
+    Result<Done> swap_buffers() const;
 
-    // The oldest waiting event, or none; never waits.
-    std::optional<WindowEvent> take_event() const;
+    // The oldest waiting event, or none; never waits. Fails only when the connection to the X
+    // server is lost.
+    Result<std::optional<WindowEvent>> take_event() const;
+
+    // Whether the connection to the X server broke (the window's client killed by the server, or
+    // the server ended). From then on nothing may be asked of the window or its context, not
+    // even their release, which the destructor then skips.
+    bool connection_lost() const;
 
     // Whether the window's framebuffer was asked to be sRGB-capable.
     bool srgb_capable() const { return srgb_capable_; }

@@ -32,9 +32,12 @@ uint8_t channel(unsigned long pixel, unsigned long mask) {
 
 }  // namespace
 
-X11Session::X11Session() {
+X11Session::X11Session(const std::string& display_name) {
     XSetErrorHandler(ignore_x_error);
-    display_ = XOpenDisplay(nullptr);
+    display_ = XOpenDisplay(display_name.empty() ? nullptr : display_name.c_str());
+    if (display_ == nullptr && !display_name.empty()) {
+        throw std::runtime_error("the X display " + display_name + " does not answer");
+    }
     if (display_ == nullptr) {
         throw std::runtime_error(
             "no X display answers (DISPLAY unset or wrong); run the tests under "
@@ -164,6 +167,11 @@ void X11Session::request_close(WindowId window) {
     event.xclient.data.l[0] = static_cast<long>(atom(display_, "WM_DELETE_WINDOW"));
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display_, window, False, NoEventMask, &event);
+    XSync(display_, False);
+}
+
+void X11Session::kill_client(WindowId window) {
+    XKillClient(display_, window);
     XSync(display_, False);
 }
 

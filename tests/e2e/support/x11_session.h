@@ -1,7 +1,9 @@
 // An X11 client for the end-to-end tests: it watches which top-level windows get mapped, finds
-// a program's window by its title and process id, reads its pixels back, resizes it, and closes
-// it the way a window manager does, with a WM_DELETE_WINDOW client message.
-// Depends on Xlib (DISPLAY from the environment). Used from the test's main thread.
+// a program's window by its title and process id, reads its pixels back, resizes it, closes it
+// the way a window manager does, with a WM_DELETE_WINDOW client message, and has the X server
+// kill the program's connection, as xkill does.
+// Depends on Xlib (DISPLAY from the environment, or a display named by the test). Used from the
+// test's main thread.
 #pragma once
 
 #include <sys/types.h>
@@ -26,9 +28,9 @@ struct MappedWindow {
 
 class X11Session {
   public:
-    // Opens the display named by DISPLAY and starts watching maps; throws std::runtime_error
-    // when no display answers.
-    X11Session();
+    // Opens the named display, or the one DISPLAY names, and starts watching maps; throws
+    // std::runtime_error when no display answers.
+    explicit X11Session(const std::string& display_name = "");
     ~X11Session();
     X11Session(const X11Session&) = delete;
     X11Session& operator=(const X11Session&) = delete;
@@ -55,6 +57,8 @@ class X11Session {
 
     void resize(WindowId window, int width, int height);
     void request_close(WindowId window);
+    // The X server closes the connection of the client that made the window.
+    void kill_client(WindowId window);
 
   private:
     void search(WindowId parent, const std::string& title, pid_t pid,

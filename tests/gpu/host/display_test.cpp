@@ -32,9 +32,16 @@ TEST_F(DisplayContext, ContextHasWhatTheDemoNeeds) {
 TEST_F(DisplayContext, TakingEventsNeverWaits) {
     // Drains whatever the window's creation queued; a wait would hang the test.
     int taken = 0;
-    while (display().take_event() && taken < 10000) ++taken;
+    auto take = [] {
+        auto event = display().take_event();
+        EXPECT_TRUE(event.ok()) << event.failure().description;
+        return event.ok() && event.value().has_value();
+    };
+    while (take() && taken < 10000) ++taken;
     EXPECT_LT(taken, 10000);
-    EXPECT_FALSE(display().take_event().has_value());
+    auto last = display().take_event();
+    ASSERT_TRUE(last.ok()) << last.failure().description;
+    EXPECT_FALSE(last.value().has_value());
 }
 
 struct ColourCase {
