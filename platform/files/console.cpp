@@ -2,20 +2,14 @@
 
 #include <unistd.h>
 
-#include <cerrno>
-
 #include "platform/files/io_failure.h"
+#include "platform/files/write_whole.h"
 
 namespace files {
 
 Result<Done> print(std::string_view text) {
-    while (!text.empty()) {
-        ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return io_failure(errno);
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
+    if (const int error_number = write_whole(STDOUT_FILENO, text); error_number != 0) {
+        return io_failure(error_number);
     }
     return Done{};
 }

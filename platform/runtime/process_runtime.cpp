@@ -5,12 +5,13 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string_view>
+
+#include "platform/files/write_whole.h"
 
 namespace runtime {
 namespace {
@@ -21,15 +22,9 @@ struct FatalFailure {};
 
 bool in_flight = false;
 
-void write_all(int fd, std::string_view text) {
-    while (!text.empty()) {
-        ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return;  // Nowhere left to report to.
-        }
-        text.remove_prefix(static_cast<size_t>(n));
-    }
+// Standard error is the last place to report to: a write that fails there is not reported.
+void write_to_standard_error(std::string_view text) {
+    [[maybe_unused]] const int ignored = files::write_whole(STDERR_FILENO, text);
 }
 
 std::string_view relative_to_source_root(std::string_view path) {
@@ -46,12 +41,12 @@ bool stack_trace_requested() {
 void write_stack_trace() {
     void* frames[64];
     int count = backtrace(frames, 64);
-    write_all(STDERR_FILENO, "stack backtrace:\n");
+    write_to_standard_error("stack backtrace:\n");
     backtrace_symbols_fd(frames, count, STDERR_FILENO);
 }
 
 [[noreturn]] void out_of_memory() {
-    write_all(STDERR_FILENO, "memory allocation failed: out of memory\n");
+    write_to_standard_error("memory allocation failed: out of memory\n");
     std::abort();
 }
 
@@ -69,12 +64,12 @@ std::string report_headline(const std::string& message, std::source_location whe
 
 void raise_fatal(const std::string& message, std::source_location where) {
     // The report goes out before anything is released, while the window still shows.
-    write_all(STDERR_FILENO, report_headline(message, where) + "\n");
+    write_to_standard_error(report_headline(message, where) + "\n");
     if (stack_trace_requested()) {
         write_stack_trace();
     } else {
-        write_all(STDERR_FILENO, std::string("note: run with ") + stack_trace_variable +
-                                     "=1 to print a stack trace\n");
+        write_to_standard_error(std::string("note: run with ") + stack_trace_variable +
+                                "=1 to print a stack trace\n");
     }
     in_flight = true;
     throw FatalFailure{};
