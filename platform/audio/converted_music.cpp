@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/decode/decode_failures.h"
+#include "platform/decode/sample_format.h"
 
 namespace audio {
 namespace {

@@ -5,18 +5,14 @@
 #include <string>
 #include <utility>
 
-#include "platform/decode/decode_failures.h"
-
 namespace audio {
 namespace {
 
 // Frames moved from one step to the next at a time.
 constexpr std::size_t passing_frames = 4096;
 
-constexpr double widest_ratio() {
-    return static_cast<double>(
-        std::max<std::uint32_t>(decode::max_sample_rate, max_mix_sample_rate));
-}
+// From 1 Hz to the highest rate, which the decoder and the mix share.
+constexpr double widest_ratio() { return static_cast<double>(decode::max_sample_rate); }
 constexpr double widest_reach(std::size_t steps) {
     return steps == 0 ? 1.0 : max_step_ratio * widest_reach(steps - 1);
 }
@@ -92,7 +88,7 @@ void FormatConversion::flush() {
     // buffer is empty whenever the frames put so far came in pieces larger than it or filled it
     // exactly: the music's last moments would be lost, a quarter of a second at 2 kHz. One frame
     // of silence put first keeps it from being empty.
-    static constexpr float silent_frame[max_mix_channels] = {};
+    static constexpr float silent_frame[decode::max_channels] = {};
     for (std::size_t k = 0; k < step_count_; ++k) {
         const std::size_t frame_bytes =
             k == 0 ? from_.channels * sizeof(std::int16_t) : to_.channels * sizeof(float);

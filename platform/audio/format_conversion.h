@@ -22,7 +22,7 @@ namespace audio {
 // libsamplerate, which resamples for SDL here, converts by a ratio of at most 256 either way;
 // beyond that it gives nothing at all.
 inline constexpr double max_step_ratio = 256.0;
-// Enough for the widest conversion, between 1 Hz and the highest rate of the decoder or the mix.
+// Enough for the widest conversion, between 1 Hz and the highest rate that a format may have.
 inline constexpr std::size_t max_steps = 3;
 
 class FormatConversion {

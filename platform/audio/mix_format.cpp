@@ -3,8 +3,8 @@
 namespace audio {
 
 Result<MixFormat> check_mix_format(int channels, int sample_rate) {
-    if (channels < 1 || channels > max_mix_channels || sample_rate < 1 ||
-        sample_rate > max_mix_sample_rate) {
+    if (channels < 1 || channels > decode::max_channels || sample_rate < 1 ||
+        static_cast<std::uint32_t>(sample_rate) > decode::max_sample_rate) {
         return Failure{"unsupported mix format: " + std::to_string(channels) + " channels at " +
                        std::to_string(sample_rate) + " Hz"};
     }

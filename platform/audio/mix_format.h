@@ -13,12 +13,8 @@ namespace audio {
 // A format like the music's own, so that the two compare directly.
 using MixFormat = decode::SampleFormat;
 
-// SDL's conversions handle one to eight channels.
-inline constexpr int max_mix_channels = 8;
-inline constexpr int max_mix_sample_rate = 384000;
-
 // The format as the sound server gives it, or the engine's own failure for a format it does not
-// mix in.
+// mix in: one beyond decode::max_channels or decode::max_sample_rate.
 Result<MixFormat> check_mix_format(int channels, int sample_rate);
 
 // The reason when the sound server let the device's opening wait past its answer bound.

@@ -1,5 +1,7 @@
 #include "platform/decode/decode_failures.h"
 
+#include "platform/decode/sample_format.h"
+
 namespace decode {
 
 Result<Done> check_playable(std::uint32_t channels, std::uint32_t sample_rate) {

@@ -1,6 +1,5 @@
 // The audio file decoder's failure descriptions, in one place. Every recognition failure starts
-// with "unrecognised audio format: ". Also the limits of what can be played, which bound every
-// buffer sized from a file's header. Used on the main thread and the audio thread.
+// with "unrecognised audio format: ". Used on the main thread and the audio thread.
 #pragma once
 
 #include <cstdint>
@@ -9,10 +8,6 @@
 #include "platform/result.h"
 
 namespace decode {
-
-// The mixing engine converts from at most eight channels.
-inline constexpr std::uint16_t max_channels = 8;
-inline constexpr std::uint32_t max_sample_rate = 384000;
 
 namespace failure_text {
 inline constexpr const char* neither_format =
@@ -23,7 +18,7 @@ inline constexpr const char* vorbis_headers =
 }  // namespace failure_text
 
 // Refuses what cannot be played: zero channels or a zero sample rate (which would divide by zero
-// further on), more channels than the engine converts, or a sample rate beyond the limit.
+// further on), or more channels or a higher sample rate than a playable format has.
 Result<Done> check_playable(std::uint32_t channels, std::uint32_t sample_rate);
 
 // The WAV failure for libsndfile's own description of why it refused the header.
