@@ -6,6 +6,7 @@
 #include "platform/files/text_file.h"
 #include "src/embedded_data.h"
 #include "src/failure_reports.h"
+#include "src/release_trace.h"
 
 namespace host {
 
@@ -34,6 +35,8 @@ void reload_effect(const gl::Display& display, gl::Program& current) {
     auto built = gl::Program::build(display, effect_build_request(vertex.value(), fragment.value()));
     if (!built) return;
     current = std::move(built).value();
+    // The program replaced was the main routine's, released as it is at the exit.
+    note_release(release_label::effect_program);
 }
 
 }  // namespace host

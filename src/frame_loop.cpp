@@ -6,6 +6,7 @@
 #include "src/effect_program.h"
 #include "src/elapsed_time.h"
 #include "src/failure_reports.h"
+#include "src/held.h"
 
 namespace host {
 
@@ -22,16 +23,18 @@ gl::UniformSet frame_uniforms(const gl::Texture2d& logo, float elapsed_seconds,
 AfterEvents run_one_frame(FrameLoopObjects& objects, StoredResolution& resolution,
                           std::int64_t start_ms) {
     reload_effect(objects.display, objects.effect);
-    gl::Frame frame = objects.display.begin_frame();
-    frame.clear_colour(0.0f, 0.0f, 0.0f, 1.0f);
+    Held frame(release_label::frame, objects.display.begin_frame());
+    frame->clear_colour(0.0f, 0.0f, 0.0f, 1.0f);
     const std::int64_t now_ms = whole_milliseconds(wall_clock::now());
     const gl::UniformSet uniforms =
         frame_uniforms(objects.logo, global_time(start_ms, now_ms), resolution);
-    if (auto drawn = frame.draw(objects.vertices, objects.indices, objects.effect, uniforms);
+    if (auto drawn = frame->draw(objects.vertices, objects.indices, objects.effect, uniforms);
         !drawn) {
         report_step_failure(step_message::draw, drawn.failure());
     }
-    if (auto finished = frame.finish(); !finished) {
+    // The finish takes the frame, whatever its outcome: the loop releases a frame itself only
+    // where a failure leaves before the finish.
+    if (auto finished = std::move(frame).hand_over().finish(); !finished) {
         report_step_failure(step_message::finish, finished.failure());
     }
     // Taking events has no step message of its own: it fails only when the display's connection

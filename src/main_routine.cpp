@@ -7,6 +7,7 @@
 #include "src/elapsed_time.h"
 #include "src/frame_loop.h"
 #include "src/graphics_stages.h"
+#include "src/held.h"
 #include "src/music_stage.h"
 #include "src/progress.h"
 
@@ -18,35 +19,36 @@ void main_routine() {
     print_progress(progress::init);
 
     print_progress(progress::audio);
-    audio::OutputDevice device = take_output_device();
-    audio::PlaybackQueue queue = open_playback_queue(device);
-    decode::MusicDecoder music = open_music();
+    Held device(release_label::output_device, take_output_device());
+    Held queue(release_label::playback_queue, open_playback_queue(*device));
+    Held music(release_label::music_decoder, open_music());
 
     print_progress(progress::gfx);
     shell::WindowRequest request = make_window_request();
 
     print_progress(progress::display);
-    gl::Display display = build_display(std::move(request));
+    Held display(release_label::display, build_display(std::move(request)));
 
     print_progress(progress::textures);
-    gl::Texture2d logo = make_logo_texture(display);
+    Held logo(release_label::logo_texture, make_logo_texture(*display));
 
     print_progress(progress::buffers);
-    gl::VertexBuffer vertices = make_vertex_buffer(display);
-    gl::IndexBuffer indices = make_index_buffer(display);
+    Held vertices(release_label::vertex_buffer, make_vertex_buffer(*display));
+    Held indices(release_label::index_buffer, make_index_buffer(*display));
 
     print_progress(progress::shaders);
-    gl::Program effect = build_builtin_effect(display);
+    Held effect(release_label::effect_program, build_builtin_effect(*display));
 
     print_progress(progress::dimensions);
-    const StoredResolution resolution = display.framebuffer_size();
+    const StoredResolution resolution = display->framebuffer_size();
 
     print_progress(progress::start);
     const wall_clock::Time start = wall_clock::now();
-    start_music(queue, std::move(music));
+    // The queue owns the music from here on and lets it go on the audio thread when it ends.
+    start_music(*queue, std::move(music).hand_over());
 
     print_progress(progress::mainloop);
-    run_frame_loop(FrameLoopObjects{display, logo, vertices, indices, effect}, resolution,
+    run_frame_loop(FrameLoopObjects{*display, *logo, *vertices, *indices, *effect}, resolution,
                    whole_milliseconds(start));
 }
 

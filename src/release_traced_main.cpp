@@ -3,10 +3,10 @@
 #include <fcntl.h>
 
 #include "platform/runtime/process_runtime.h"
-#include "platform/runtime/release_trace.h"
 #include "src/main_routine.h"
+#include "src/release_trace.h"
 
 int main() {
-    if (fcntl(3, F_GETFD) != -1) runtime::enable_release_trace(3);
+    if (fcntl(3, F_GETFD) != -1) host::enable_release_trace(3);
     return runtime::run_main(host::main_routine);
 }

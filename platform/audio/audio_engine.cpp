@@ -10,7 +10,6 @@
 #include "platform/audio/mixer.h"
 #include "platform/audio/server_wait.h"
 #include "platform/audio/sound_server.h"
-#include "platform/runtime/release_trace.h"
 
 namespace audio {
 
@@ -77,18 +76,8 @@ std::optional<OutputDevice> OutputDevice::default_device() {
 
 OutputDevice::OutputDevice(std::unique_ptr<State> state) : state_(std::move(state)) {}
 OutputDevice::OutputDevice(OutputDevice&&) noexcept = default;
-
-OutputDevice& OutputDevice::operator=(OutputDevice&& other) noexcept {
-    if (this != &other) {
-        OutputDevice released(std::move(*this));
-        state_ = std::move(other.state_);
-    }
-    return *this;
-}
-
-OutputDevice::~OutputDevice() {
-    if (state_) runtime::note_release("output device handle");
-}
+OutputDevice& OutputDevice::operator=(OutputDevice&&) noexcept = default;
+OutputDevice::~OutputDevice() = default;
 
 Result<PlaybackQueue> PlaybackQueue::open(const OutputDevice& device) {
     auto mixer = Mixer::for_default_device(device.state_->reported);
@@ -100,18 +89,8 @@ Result<PlaybackQueue> PlaybackQueue::open(const OutputDevice& device) {
 
 PlaybackQueue::PlaybackQueue(std::unique_ptr<State> state) : state_(std::move(state)) {}
 PlaybackQueue::PlaybackQueue(PlaybackQueue&&) noexcept = default;
-
-PlaybackQueue& PlaybackQueue::operator=(PlaybackQueue&& other) noexcept {
-    if (this != &other) {
-        PlaybackQueue released(std::move(*this));
-        state_ = std::move(other.state_);
-    }
-    return *this;
-}
-
-PlaybackQueue::~PlaybackQueue() {
-    if (state_) runtime::note_release("playback queue");
-}
+PlaybackQueue& PlaybackQueue::operator=(PlaybackQueue&&) noexcept = default;
+PlaybackQueue::~PlaybackQueue() = default;
 
 std::uint16_t PlaybackQueue::channels() const { return state_->mixer->format().channels; }
 std::uint32_t PlaybackQueue::sample_rate() const { return state_->mixer->format().sample_rate; }
@@ -122,7 +101,6 @@ void PlaybackQueue::append(decode::MusicDecoder music) {
         std::lock_guard lock(state_->slot_lock);
         state_->end_of_sound = ended.get_future();
     }
-    music.note_release_ = false;
     auto converted = ConvertedMusic::wrap(std::move(music), state_->mixer->format());
     if (!converted) {
         // SDL cannot convert from this music: it ends before it began.

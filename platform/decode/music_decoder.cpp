@@ -6,7 +6,6 @@
 #include "platform/decode/decode_failures.h"
 #include "platform/decode/vorbis_stream.h"
 #include "platform/decode/wav_stream.h"
-#include "platform/runtime/release_trace.h"
 
 namespace decode {
 
@@ -71,21 +70,10 @@ Result<MusicDecoder> MusicDecoder::open(files::BufferedReader reader) {
 
 MusicDecoder::MusicDecoder(std::unique_ptr<Format> format) : format_(std::move(format)) {}
 
-MusicDecoder::MusicDecoder(MusicDecoder&& other) noexcept
-    : format_(std::move(other.format_)), note_release_(other.note_release_) {}
-
-MusicDecoder& MusicDecoder::operator=(MusicDecoder&& other) noexcept {
-    if (this != &other) {
-        MusicDecoder released(std::move(*this));
-        format_ = std::move(other.format_);
-        note_release_ = other.note_release_;
-    }
-    return *this;
-}
-
-MusicDecoder::~MusicDecoder() {
-    if (format_ && note_release_) runtime::note_release("music decoder");
-}
+// Defined here, where the format's stream is a complete type.
+MusicDecoder::MusicDecoder(MusicDecoder&&) noexcept = default;
+MusicDecoder& MusicDecoder::operator=(MusicDecoder&&) noexcept = default;
+MusicDecoder::~MusicDecoder() = default;
 
 std::uint16_t MusicDecoder::channels() const { return format_->channels(); }
 std::uint32_t MusicDecoder::sample_rate() const { return format_->sample_rate(); }

@@ -11,10 +11,6 @@
 #include "platform/files/buffered_reader.h"
 #include "platform/result.h"
 
-namespace audio {
-class PlaybackQueue;
-}
-
 namespace decode {
 
 class MusicDecoder {
@@ -48,11 +44,6 @@ public:
 private:
     explicit MusicDecoder(std::unique_ptr<Format> format);
     std::unique_ptr<Format> format_;
-
-    // Once appended, the decoder is the engine's: the engine drops it on the audio thread when
-    // the music ends, which is not a release of the main routine's and is not noted.
-    friend class audio::PlaybackQueue;
-    bool note_release_ = true;
 };
 
 }  // namespace decode

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "platform/gl/display.h"
-#include "platform/runtime/release_trace.h"
 
 namespace gl {
 namespace {
@@ -52,9 +51,7 @@ Result<VertexBuffer> VertexBuffer::create_raw(const Display& display,
     return VertexBuffer(std::move(buffer).value(), std::move(binding), data.size());
 }
 
-VertexBuffer::~VertexBuffer() {
-    if (!buffer_.empty()) runtime::note_release("vertex buffer");
-}
+VertexBuffer::~VertexBuffer() {}
 
 Result<IndexBuffer> IndexBuffer::create(const Display& display, PrimitiveType primitive,
                                         std::span<const std::uint16_t> indices) {
@@ -63,8 +60,6 @@ Result<IndexBuffer> IndexBuffer::create(const Display& display, PrimitiveType pr
     return IndexBuffer(std::move(buffer).value(), primitive, indices.size());
 }
 
-IndexBuffer::~IndexBuffer() {
-    if (!buffer_.empty()) runtime::note_release("index buffer");
-}
+IndexBuffer::~IndexBuffer() {}
 
 }  // namespace gl

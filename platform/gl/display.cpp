@@ -7,7 +7,6 @@
 
 #include "platform/files/console.h"
 #include "platform/gl/frame.h"
-#include "platform/runtime/release_trace.h"
 
 namespace gl {
 namespace {
@@ -93,7 +92,6 @@ Display::Display(Display&& other) noexcept
 Display::~Display() {
     if (!live_) return;
     if (vertex_array_ != 0 && make_current_for_release()) glDeleteVertexArrays(1, &vertex_array_);
-    runtime::note_release("display");
 }
 
 Frame Display::begin_frame() {

@@ -14,7 +14,6 @@
 #include "platform/gl/program.h"
 #include "platform/gl/texture.h"
 #include "platform/runtime/process_runtime.h"
-#include "platform/runtime/release_trace.h"
 
 namespace gl {
 namespace {
@@ -111,7 +110,6 @@ Frame::~Frame() {
     if (finished_) return;
     if (runtime::failure_in_flight()) {
         // Let go without presenting and without a second failure.
-        runtime::note_release("frame");
         return;
     }
     static const char message[] = "a frame was dropped without being finished\n";

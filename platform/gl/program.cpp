@@ -6,7 +6,6 @@
 
 #include "platform/gl/display.h"
 #include "platform/gl/info_log.h"
-#include "platform/runtime/release_trace.h"
 
 namespace gl {
 namespace {
@@ -259,7 +258,6 @@ void Program::release() {
     if (name_ == 0) return;
     if (display_->make_current_for_release()) object_calls(*display_).delete_program(name_);
     name_ = 0;
-    runtime::note_release("effect program");
 }
 
 const ActiveVariable* Program::find_uniform(std::string_view name) const {

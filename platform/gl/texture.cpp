@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "platform/gl/display.h"
-#include "platform/runtime/release_trace.h"
 
 namespace gl {
 
@@ -97,7 +96,6 @@ Texture2d::Texture2d(Texture2d&& other) noexcept
 Texture2d::~Texture2d() {
     if (name_ == 0) return;
     if (display_->make_current_for_release()) glDeleteTextures(1, &name_);
-    runtime::note_release("logo texture");
 }
 
 }  // namespace gl

@@ -11,6 +11,7 @@
 
 #include "named_cases.h"
 #include "sound_fixtures.h"
+#include "src/held.h"
 #include "tests/support/scratch_directory.h"
 
 namespace {
@@ -431,7 +432,7 @@ TEST_P(LongMusic, OpenReadsOnlyTheBeginning) {
 
 INSTANTIATE_TEST_SUITE_P(, LongMusic, wav_and_vorbis, CaseName{});
 
-TEST(MusicDecoderRelease, NotedOnceByTheDecoderThatHoldsTheFile) {
+TEST(MusicDecoderRelease, NotedOnceByTheHolderOfTheDecoderThatHoldsTheFile) {
     test_support::ScratchDirectory dir("audio");
     const std::string path = (dir / "music.ogg").string();
     write_sound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8000, tones(800, 1, 8000));
@@ -441,6 +442,8 @@ TEST(MusicDecoderRelease, NotedOnceByTheDecoderThatHoldsTheFile) {
         ASSERT_TRUE(music.ok());
         decode::MusicDecoder moved = std::move(music).value();
         decode::MusicDecoder assigned = std::move(moved);
+        host::Held held(host::release_label::music_decoder, std::move(assigned));
+        host::Held held_after_a_move = std::move(held);
         EXPECT_TRUE(trace.lines().empty());
         EXPECT_EQ(descriptors_open_on(path), 1);
     }

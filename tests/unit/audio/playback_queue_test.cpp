@@ -15,6 +15,7 @@
 #include "platform/audio/audio_engine.h"
 #include "platform/audio/converted_music.h"
 #include "sound_fixtures.h"
+#include "src/held.h"
 #include "tests/e2e/support/sound_files.h"
 #include "tests/e2e/support/tone_analysis.h"
 #include "tests/support/scratch_directory.h"
@@ -306,14 +307,17 @@ TEST_F(PlaybackQueueTest, ReleasesAreNotedByTheHoldersOnly) {
     write_sound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8000, tones(800, 1, 8000));
     ReleaseTrace trace;
     {
-        auto held_device = std::move(device);  // the fixture's handle, released in this block
+        // The fixture's handle, released in this block.
+        host::Held held_device(host::release_label::output_device, std::move(*device));
         auto opened = audio::PlaybackQueue::open(*held_device);
         ASSERT_TRUE(opened.ok());
         audio::PlaybackQueue queue = std::move(opened).value();
-        audio::PlaybackQueue moved_again = std::move(queue);
+        host::Held held_queue(host::release_label::playback_queue, std::move(queue));
+        host::Held moved_again = std::move(held_queue);
         auto music = open_music(path);
         ASSERT_TRUE(music.ok());
-        moved_again.append(std::move(music).value());
+        host::Held held_music(host::release_label::music_decoder, std::move(music).value());
+        moved_again->append(std::move(held_music).hand_over());
         EXPECT_TRUE(trace.lines().empty());
     }
     // The appended music is the engine's: its end, whenever it comes, is no release of ours.

@@ -16,7 +16,7 @@
 
 #include "platform/files/buffered_reader.h"
 #include "platform/files/file.h"
-#include "platform/runtime/release_trace.h"
+#include "src/release_trace.h"
 
 namespace sound_fixtures {
 
@@ -210,11 +210,11 @@ ReleaseTrace::ReleaseTrace() {
     if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("pipe failed");
     read_end_ = ends[0];
     write_end_ = ends[1];
-    runtime::enable_release_trace(write_end_);
+    host::enable_release_trace(write_end_);
 }
 
 ReleaseTrace::~ReleaseTrace() {
-    runtime::enable_release_trace(-1);
+    host::enable_release_trace(-1);
     close(read_end_);
     close(write_end_);
 }
