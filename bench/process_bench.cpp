@@ -13,28 +13,26 @@
 //       CONTROL_SECONDS without them; and the audio thread's CPU time in both.
 //
 // TOOLS is a file of NAME=path lines: demo, baseline, probe, close_window.
-#include <dirent.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "bench/child_run.h"
+#include "bench/probed_run.h"
 #include "bench/report.h"
 #include "bench/stats.h"
 #include "src/embedded_data.h"
 #include "src/progress.h"
-
-extern char** environ;
 
 namespace bench {
 namespace {
@@ -89,21 +87,24 @@ fs::path make_directory(const fs::path& path, const std::string& music, bool eff
 }
 
 // Asks the demo's window to close, as a window manager's close button does; the window may not
-// be mapped yet at the first try.
-void close_demo_window(const Tools& tools) {
+// be mapped yet at the first try. The tool's output goes beside the run's own, in directory.
+void close_demo_window(const Tools& tools, const fs::path& directory) {
+    test_support::ChildOptions options;
+    options.program = tools.close_window;
+    options.arguments = {window_title};
+    options.working_directory = directory;
+    options.stdout_file = directory / "close_window.out";
+    options.stderr_file = directory / "close_window.err";
     for (int attempt = 0; attempt < 50; ++attempt) {
-        pid_t pid = -1;
-        std::vector<char*> argv = {const_cast<char*>(tools.close_window.c_str()),
-                                   const_cast<char*>(window_title), nullptr};
-        if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-            broken("cannot start " + tools.close_window);
+        try {
+            if (test_support::ChildProcess(options).wait(std::chrono::seconds(30)).is(0)) return;
+        } catch (const std::runtime_error& error) {
+            broken(error.what());
         }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
         ::usleep(100000);
     }
-    broken("the demo's window could not be asked to close");
+    broken("the demo's window could not be asked to close: " +
+           test_support::read_file(options.stderr_file));
 }
 
 struct Run {
@@ -129,51 +130,61 @@ const std::vector<std::string>& progress_lines() {
 
 // A process of the run that has presented its first frame.
 struct Started {
-    ChildRun child;
+    ProbedRun child;
     std::int64_t presented_ns;
-    std::string name, stderr_path;
+    std::string name;
+    fs::path directory, stderr_path;
 };
 
+using Environment = std::vector<test_support::EnvironmentChange>;
+
+ProbedRun start(const ChildSpec& spec) {
+    try {
+        return ProbedRun(spec);
+    } catch (const std::runtime_error& error) {
+        broken(error.what());
+    }
+}
+
 Started start_until_presented(const Tools& tools, std::vector<std::string> argv,
-                              const fs::path& directory, std::vector<std::string> environment) {
+                              const fs::path& directory, Environment environment) {
     ChildSpec spec;
     spec.argv = std::move(argv);
     spec.directory = directory;
     spec.environment = std::move(environment);
     spec.probe = tools.probe;
     spec.stderr_path = (directory / "stderr.txt").string();
-    std::string failure;
-    std::optional<ChildRun> child = ChildRun::start(spec, failure);
-    if (!child) broken(failure);
-    child->pump(monotonic_ns() + 120 * second, [&] { return child->first_probe("presented"); });
-    const std::optional<std::int64_t> presented = child->first_probe("presented");
+    ProbedRun child = start(spec);
+    child.pump(monotonic_ns() + 120 * second,
+               [&] { return child.first_probe("presented").has_value(); });
+    const std::optional<std::int64_t> presented = child.first_probe("presented");
     if (!presented) broken(spec.argv[0] + " presented no frame: " + text_of(spec.stderr_path));
-    return Started{std::move(*child), *presented, spec.argv[0], spec.stderr_path};
+    return Started{std::move(child), *presented, spec.argv[0], directory, spec.stderr_path};
 }
 
 // Closes the demo's window (the baseline ends by itself), waits for the end and checks that
 // it ended well; yields the peak resident memory.
 long end_run(Started& started, const Tools& tools, bool close_window) {
-    if (close_window) close_demo_window(tools);
-    long peak_rss_kib = 0;
-    const int status = started.child.wait(monotonic_ns() + 30 * second, peak_rss_kib);
-    if (status != 0) {
-        broken(started.name + " ended with status " + std::to_string(status) + ": " +
-               text_of(started.stderr_path));
+    if (close_window) close_demo_window(tools, started.directory);
+    const test_support::ExitStatus status = started.child.wait(monotonic_ns() + 30 * second);
+    if (!status.is(0)) {
+        std::ostringstream ended;
+        ended << status;
+        broken(started.name + " ended with " + ended.str() + ": " + text_of(started.stderr_path));
     }
-    return peak_rss_kib;
+    return started.child.peak_resident_kib();
 }
 
 // Starts one side, waits for its first frame and lets it draw for the given time. A baseline
 // option goes to the baseline's command line.
 Run run_once(const Tools& tools, bool demo, const fs::path& directory,
-             const std::vector<std::string>& environment, double seconds,
+             const Environment& environment, double seconds,
              const std::string& baseline_option = "") {
     std::vector<std::string> argv = {tools.demo};
     if (!demo) argv = {tools.baseline, std::to_string(seconds)};
     if (!demo && !baseline_option.empty()) argv.push_back(baseline_option);
     Started started = start_until_presented(tools, argv, directory, environment);
-    ChildRun& child = started.child;
+    ProbedRun& child = started.child;
     child.pump_until(started.presented_ns + static_cast<std::int64_t>(seconds * second));
 
     Run run;
@@ -198,7 +209,7 @@ struct SideRuns {
 };
 
 SideRuns run_pairs(const Tools& tools, const fs::path& work, const std::string& music,
-                   const std::vector<std::string>& environment, int pairs, double seconds,
+                   const Environment& environment, int pairs, double seconds,
                    const std::string& baseline_option = "") {
     const fs::path demo_dir = make_directory(work / "demo", music, false);
     const fs::path baseline_dir = make_directory(work / "baseline", "", false);
@@ -259,9 +270,9 @@ int run_startup(const Tools& tools, const std::string& music, const fs::path& wo
     const std::string cache_dir = (work / "mesa-shader-cache").string();
     fs::remove_all(cache_dir);
     const SideRuns cold = run_pairs(tools, work / "cache-off", music,
-                                    {"MESA_SHADER_CACHE_DISABLE=true"}, pairs, seconds);
+                                    {{"MESA_SHADER_CACHE_DISABLE", "true"}}, pairs, seconds);
     const SideRuns warm = run_pairs(tools, work / "cache-on", music,
-                                    {"MESA_SHADER_CACHE_DIR=" + cache_dir}, pairs, seconds);
+                                    {{"MESA_SHADER_CACHE_DIR", cache_dir}}, pairs, seconds);
 
     const std::string counts =
         std::to_string(pairs) + (pairs == 1 ? " pair" : " pairs") + " of processes";
@@ -276,9 +287,9 @@ int run_startup(const Tools& tools, const std::string& music, const fs::path& wo
     }
     // The logo's texture must have its mipmaps made by OpenGL, which the least start-up need not
     // do: how much of the gap is that alone.
-    const SideRuns logo = run_pairs(tools, work / "cache-off-logo", music,
-                                    {"MESA_SHADER_CACHE_DISABLE=true"}, pairs, seconds,
-                                    "--mipmapped-logo");
+    const SideRuns logo =
+        run_pairs(tools, work / "cache-off-logo", music, {{"MESA_SHADER_CACHE_DISABLE", "true"}},
+                  pairs, seconds, "--mipmapped-logo");
     print_row({"Start-up, the same with the shader cache off, against the baseline that also makes "
                "a texture of the logo's size with OpenGL's mipmap generation (median ms; " +
                    counts + ")",
@@ -329,7 +340,7 @@ struct Soak {
 };
 
 // The probe reports the swaps so far once a second; the last report against the first frame.
-double frame_rate(const ChildRun& child) {
+double frame_rate(const ProbedRun& child) {
     std::optional<std::int64_t> first = child.first_probe("presented");
     std::int64_t last_ns = 0, last_count = 0;
     for (const StampedLine& line : child.probe_lines()) {
@@ -343,10 +354,10 @@ double frame_rate(const ChildRun& child) {
 
 Soak soak_once(const Tools& tools, const fs::path& directory, const fs::path& cache, bool rasterise,
                double seconds) {
-    std::vector<std::string> environment = {"MESA_SHADER_CACHE_DIR=" + cache.string()};
-    if (!rasterise) environment.push_back("LP_NO_RAST=1");
+    Environment environment = {{"MESA_SHADER_CACHE_DIR", cache.string()}};
+    if (!rasterise) environment.push_back({"LP_NO_RAST", "1"});
     Started started = start_until_presented(tools, {tools.demo}, directory, environment);
-    ChildRun& child = started.child;
+    ProbedRun& child = started.child;
 
     // The audio thread's share is taken from the first frame on, when the music plays.
     const std::int64_t cpu_begin = thread_cpu_ns(child.pid(), "SDLAudio");

@@ -1,9 +1,10 @@
 // ondrel_bench_sound: the music path without a device. It makes its own test files with
-// libsndfile and measures the platform's own code on them: how much of "music.ogg" the
-// decoder's open reads, the CPU time that decoding, converting (SDL's audio stream, set up as
-// the engine sets it up) and mixing take per second of music, and the conversion's
-// signal-to-noise ratio. Needs a sound server only for the engine's start, which fixes how SDL
-// converts. Single-threaded: what the audio thread would do runs here.
+// libsndfile, as the tests make theirs (tests/support/sound_files.h), and measures the
+// platform's own code on them: how much of "music.ogg" the decoder's open reads, the CPU time
+// that decoding, converting (SDL's audio stream, set up as the engine sets it up) and mixing take
+// per second of music, and the conversion's signal-to-noise ratio. Needs a sound server only for
+// the engine's start, which fixes how SDL converts. Single-threaded: what the audio thread would
+// do runs here.
 //
 //   ondrel_bench_sound make-ogg PATH SECONDS RATE CHANNELS    an Ogg Vorbis test file
 //   ondrel_bench_sound measure WORK MUSIC LONG_OGG SECONDS
@@ -18,9 +19,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <numbers>
 #include <optional>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,9 @@
 #include "platform/decode/music_decoder.h"
 #include "platform/files/buffered_reader.h"
 #include "platform/files/file.h"
+#include "tests/support/bytes_read.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/sound_files.h"
 
 namespace bench {
 namespace {
@@ -65,30 +70,28 @@ double music_like(double t, int channel, std::uint32_t& noise) {
     return 0.6 * value * std::exp(-3.0 * beat) / 2.0 + 0.02 * white;
 }
 
+// The signal sampled frame after frame, each frame's channels in turn, into a file at path.
 bool write_sound(const std::string& path, int format, double seconds, int rate, int channels,
                  double (*signal)(double, int, std::uint32_t&)) {
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = channels;
-    info.format = format;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (file == nullptr) return false;
-    const auto frames = static_cast<std::int64_t>(seconds * rate);
-    std::vector<float> chunk(static_cast<std::size_t>(4096 * channels));
     std::uint32_t noise = 1;
-    for (std::int64_t done = 0; done < frames;) {
-        const std::int64_t count = std::min<std::int64_t>(4096, frames - done);
-        for (std::int64_t i = 0; i < count; ++i) {
-            const double t = static_cast<double>(done + i) / rate;
-            for (int c = 0; c < channels; ++c) {
-                chunk[static_cast<std::size_t>(i * channels + c)] =
-                    static_cast<float>(signal(t, c, noise));
-            }
-        }
-        sf_writef_float(file, chunk.data(), count);
-        done += count;
+    try {
+        test_support::write_file(
+            path, test_support::encode_sound(
+                      format, channels, rate, static_cast<std::int64_t>(seconds * rate),
+                      [&](std::int64_t first_frame, std::span<float> samples) {
+                          for (std::size_t i = 0; i < samples.size(); ++i) {
+                              const auto frame =
+                                  first_frame + static_cast<std::int64_t>(i) / channels;
+                              const int channel = static_cast<int>(i % channels);
+                              samples[i] = static_cast<float>(
+                                  signal(static_cast<double>(frame) / rate, channel, noise));
+                          }
+                      }));
+    } catch (const std::runtime_error& error) {
+        std::fprintf(stderr, "ondrel_bench_sound: %s\n", error.what());
+        return false;
     }
-    return sf_close(file) == 0;
+    return true;
 }
 
 // The amplitude of the quality test's sine: 6 dB below full scale, clear of clipping in the
@@ -108,16 +111,14 @@ decode::MusicDecoder open_music(const std::string& path) {
     return std::move(music).value();
 }
 
-// The bytes that this thread has read by read(2) and its kin, from the kernel's own count; the
-// thread's own, so that the sound server's threads do not count.
+// This thread's own count, so that the sound server's threads do not count.
 std::int64_t bytes_read_so_far() {
-    std::ifstream io("/proc/thread-self/io");
-    std::string name;
-    std::int64_t value = 0;
-    while (io >> name >> value) {
-        if (name == "rchar:") return value;
+    try {
+        return static_cast<std::int64_t>(
+            test_support::bytes_read_by(test_support::Reader::calling_thread));
+    } catch (const std::runtime_error& error) {
+        broken(error.what());
     }
-    broken("/proc/thread-self/io has no rchar");
 }
 
 // The file's length in minutes, from libsndfile, which reads all of it to find out.

@@ -21,7 +21,7 @@ namespace e2e {
 namespace {
 
 std::string shipped(const char* name) {
-    return read_file(std::string(ONDREL_SOURCE_ROOT) + "shaders/" + name);
+    return test_support::read_file(std::string(ONDREL_SOURCE_ROOT) + "shaders/" + name);
 }
 
 // The shipped fragment text with one of its switch lines changed, as an author edits it.

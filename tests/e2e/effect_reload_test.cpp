@@ -11,6 +11,7 @@
 #include "tests/e2e/support/demo_run.h"
 #include "tests/e2e/support/effect_texts.h"
 #include "tests/e2e/support/logo_image.h"
+#include "tests/support/case_name.h"
 
 namespace e2e {
 namespace {
@@ -332,7 +333,7 @@ TEST_P(EffectReload, ShowsWhatTheFilesBuildAndKeepsRunning) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EndToEnd, EffectReload, ::testing::ValuesIn(reload_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_support::CaseName{});
 
 // Written in pieces with pauses between them, as a slow writer would, so that the demo's reads
 // catch the file half-written.

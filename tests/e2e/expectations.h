@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/e2e/support/child_process.h"
 #include "tests/e2e/support/demo_run.h"
+#include "tests/support/child_process.h"
 
 namespace e2e {
 
-inline ::testing::AssertionResult ended_with(const ExitStatus& status, int code) {
+inline ::testing::AssertionResult ended_with(const test_support::ExitStatus& status, int code) {
     if (status.is(code)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "expected exit status " << code << ", got " << status;
 }

@@ -10,6 +10,7 @@
 #include "tests/e2e/support/effect_texts.h"
 #include "tests/e2e/support/failure_report.h"
 #include "tests/e2e/support/logo_image.h"
+#include "tests/support/case_name.h"
 
 namespace e2e {
 namespace {
@@ -33,7 +34,7 @@ std::string unused_display() {
 
 // Where no sound server answers, and the client library may not start one itself. The client
 // configuration lies in the working directory, where the demo looks only for its own files.
-std::vector<EnvironmentChange> without_sound_server() {
+std::vector<test_support::EnvironmentChange> without_sound_server() {
     return {{"PULSE_SERVER", "unix:/nonexistent/ondrel-e2e/native"},
             {"PULSE_CLIENTCONFIG", "no-autospawn.conf"}};
 }
@@ -53,7 +54,7 @@ enum class Ending {
 struct FailureCase {
     const char* name;
     std::vector<std::pair<std::string, std::string>> (*files)();
-    std::vector<EnvironmentChange> (*environment)() = nullptr;
+    std::vector<test_support::EnvironmentChange> (*environment)() = nullptr;
     bool stdout_to_dev_full = false;
     std::optional<std::string> expected_stdout = std::nullopt;  // none: not looked at
     Ending ending = Ending::failure;
@@ -80,7 +81,9 @@ std::vector<std::pair<std::string, std::string>> int_time_effect() {
             {vertex_file, vertex_text()},
             {fragment_file, int_time_fragment_text}};
 }
-std::vector<EnvironmentChange> without_x_display() { return {{"DISPLAY", unused_display()}}; }
+std::vector<test_support::EnvironmentChange> without_x_display() {
+    return {{"DISPLAY", unused_display()}};
+}
 
 const char* report = failure_report_mark;
 const std::vector<std::string> after_audio = {report, "playback queue", "output device handle"};
@@ -141,7 +144,7 @@ void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 class FailureTable : public ::testing::TestWithParam<FailureCase> {
   protected:
     // Runs the case to its end: a demo that runs is closed once its window shows the logo.
-    ExitStatus run_to_end(DemoRun& run) {
+    test_support::ExitStatus run_to_end(DemoRun& run) {
         const FailureCase& c = GetParam();
         if (c.ending == Ending::closed_by_the_test) {
             EXPECT_TRUE(run.wait_for_window()) << run.standard_error();
@@ -157,7 +160,8 @@ class FailureTable : public ::testing::TestWithParam<FailureCase> {
     DemoSetup setup(DemoBuild build) {
         const FailureCase& c = GetParam();
         return {.files = c.files(),
-                .environment = c.environment ? c.environment() : std::vector<EnvironmentChange>{},
+                .environment = c.environment ? c.environment()
+                                             : std::vector<test_support::EnvironmentChange>{},
                 .stdout_to_dev_full = c.stdout_to_dev_full,
                 .build = build};
     }
@@ -166,7 +170,7 @@ class FailureTable : public ::testing::TestWithParam<FailureCase> {
 TEST_P(FailureTable, WritesTheExpectedOutputAndReportAndEndsWithItsStatus) {
     const FailureCase& c = GetParam();
     DemoRun run(setup(DemoBuild::plain));
-    ExitStatus status = run_to_end(run);
+    test_support::ExitStatus status = run_to_end(run);
     if (c.expected_stdout) {
         EXPECT_EQ(run.standard_output(), *c.expected_stdout);
     }
@@ -193,14 +197,14 @@ TEST_P(FailureTable, WritesTheExpectedOutputAndReportAndEndsWithItsStatus) {
 TEST_P(FailureTable, ReportsBeforeReleasingWhatIsHeldNewestFirst) {
     const FailureCase& c = GetParam();
     DemoRun run(setup(DemoBuild::release_traced));
-    ExitStatus status = run_to_end(run);
+    test_support::ExitStatus status = run_to_end(run);
     EXPECT_TRUE(ended_with(status, c.ending == Ending::failure ? 101 : 0));
     EXPECT_EQ(run.release_trace(), c.release_trace)
         << "standard error: \"" << run.standard_error() << "\"";
 }
 
 INSTANTIATE_TEST_SUITE_P(EndToEnd, FailureTable, ::testing::ValuesIn(failure_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_support::CaseName{});
 
 }  // namespace
 }  // namespace e2e

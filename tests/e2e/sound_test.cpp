@@ -9,9 +9,9 @@
 #include "tests/e2e/expectations.h"
 #include "tests/e2e/support/demo_run.h"
 #include "tests/e2e/support/effect_texts.h"
-#include "tests/e2e/support/sound_files.h"
 #include "tests/e2e/support/tone_analysis.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/sound_files.h"
 
 namespace e2e {
 namespace {
@@ -23,8 +23,8 @@ constexpr int record_channels = 2;
 // stereo frames, or the time runs out. The monitor gives nothing while nothing plays.
 std::string record_sink(const std::string& sink, const std::filesystem::path& directory,
                         std::chrono::milliseconds duration) {
-    ChildOptions options;
-    options.program = find_program("parec");
+    test_support::ChildOptions options;
+    options.program = test_support::find_program("parec");
     options.arguments = {"--device=" + sink + ".monitor", "--rate=" + std::to_string(record_rate),
                          "--channels=" + std::to_string(record_channels), "--format=s16le",
                          // Small fragments, or the server may hold back the whole recording.
@@ -35,7 +35,7 @@ std::string record_sink(const std::string& sink, const std::filesystem::path& di
     const auto wanted =
         static_cast<std::uintmax_t>(duration.count()) * record_rate / 1000 * record_channels * 2;
     {
-        ChildProcess parec(options);
+        test_support::ChildProcess parec(options);
         auto deadline = std::chrono::steady_clock::now() + duration + 8s;
         while (std::chrono::steady_clock::now() < deadline && parec.running()) {
             std::error_code ignored;
@@ -45,9 +45,9 @@ std::string record_sink(const std::string& sink, const std::filesystem::path& di
         parec.signal(SIGINT);
         parec.wait(5s);
     }
-    std::string errors = read_file(directory / "parec.err");
+    std::string errors = test_support::read_file(directory / "parec.err");
     if (!errors.empty()) ADD_FAILURE() << "parec: " << errors;
-    return read_file(directory / "recording.raw");
+    return test_support::read_file(directory / "recording.raw");
 }
 
 TEST(Sound, AMono22050HzToneArrivesAtTheSinkAtItsOwnPitch) {
@@ -56,12 +56,12 @@ TEST(Sound, AMono22050HzToneArrivesAtTheSinkAtItsOwnPitch) {
                                 "scripts/with-test-services.sh";
     const double pitch = 1000.0;
     // A flat effect keeps the renderer from taking every processor while the sound plays.
-    DemoRun run({.files = {{"music.ogg", encode_tone({.sample_rate = 22050,
-                                                      .channels = 1,
-                                                      .frequency = pitch,
-                                                      .seconds = 10.0,
-                                                      .amplitude = 0.5},
-                                                     SoundFormat::wav)},
+    DemoRun run({.files = {{"music.ogg", test_support::encode_tone({.sample_rate = 22050,
+                                                                    .channels = 1,
+                                                                    .frequency = pitch,
+                                                                    .seconds = 10.0,
+                                                                    .amplitude = 0.5},
+                                                                   test_support::SoundFormat::wav)},
                            {vertex_file, vertex_text()},
                            {fragment_file, flat_fragment_text(colour_a)}}});
     ASSERT_TRUE(run.wait_for_output(progress_lines)) << run.standard_error();

@@ -15,12 +15,13 @@
 #include "tests/e2e/expectations.h"
 #include "tests/e2e/support/demo_run.h"
 #include "tests/e2e/support/effect_texts.h"
-#include "tests/e2e/support/sound_files.h"
 #include "tests/reliability/support/file_opens.h"
 #include "tests/reliability/support/music_files.h"
 #include "tests/reliability/support/reliability_effects.h"
 #include "tests/reliability/support/sink_recording.h"
-#include "tests/reliability/support/wav_bytes.h"
+#include "tests/support/case_name.h"
+#include "tests/support/sound_files.h"
+#include "tests/support/wav_bytes.h"
 
 namespace reliability {
 namespace {
@@ -91,12 +92,12 @@ BrokenMusic ogg_without_end_of_stream() {
 }
 
 BrokenMusic wav_data_chunk_shorter_than_declared() {
-    std::string bytes = e2e::encode_tone(
+    std::string bytes = test_support::encode_tone(
         {.sample_rate = 22050, .channels = 1, .seconds = break_time, .amplitude = 0.05},
-        e2e::SoundFormat::wav);
+        test_support::SoundFormat::wav);
     // libsndfile writes the plain 44-byte header: the data chunk's size field is its last four.
     if (bytes.substr(36, 4) != "data") throw std::runtime_error("not the plain WAV header");
-    bytes.replace(40, 4, le32(0x7ffffff0));
+    bytes.replace(40, 4, test_support::le32(0x7ffffff0));
     return {bytes, break_time};
 }
 
@@ -159,7 +160,7 @@ TEST_P(BrokenWhilePlaying, TheFrameLoopGoesOnDrawingAndClosingEndsWithStatusZero
 }
 
 INSTANTIATE_TEST_SUITE_P(Reliability, BrokenWhilePlaying, ::testing::ValuesIn(broken_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_support::CaseName{});
 
 }  // namespace
 }  // namespace reliability

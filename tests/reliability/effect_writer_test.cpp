@@ -40,7 +40,7 @@ TEST(EffectWriter, TheDemoSurvivesAFileRewrittenAsFastAsPossibleAndKeepsTheLastW
         run.wait_for_picture([](const e2e::Picture& p) { return e2e::mostly(p, e2e::colour_a); }));
 
     test_support::ScratchDirectory scratch("effect-writer");
-    e2e::ChildOptions options;
+    test_support::ChildOptions options;
     options.program = ONDREL_RELIABILITY_EFFECT_WRITER;
     options.arguments = {run.path(e2e::fragment_file).string(), std::to_string(seconds)};
     options.working_directory = scratch.path();
@@ -48,7 +48,7 @@ TEST(EffectWriter, TheDemoSurvivesAFileRewrittenAsFastAsPossibleAndKeepsTheLastW
     options.stderr_file = scratch / "stderr";
     opens.poll();
     const int frames_before = opens.opens(frame_marker_file);
-    e2e::ChildProcess writer(options);
+    test_support::ChildProcess writer(options);
 
     bool saw_a = false, saw_b = false;
     while (writer.running()) {
@@ -59,19 +59,19 @@ TEST(EffectWriter, TheDemoSurvivesAFileRewrittenAsFastAsPossibleAndKeepsTheLastW
         opens.poll();
         std::this_thread::sleep_for(20ms);
     }
-    const e2e::ExitStatus written = writer.wait(std::chrono::seconds(seconds) + 10s);
+    const test_support::ExitStatus written = writer.wait(std::chrono::seconds(seconds) + 10s);
     opens.poll();
     const int frames = opens.opens(frame_marker_file) - frames_before;
-    const std::string said = e2e::read_file(scratch / "stdout");
+    const std::string said = test_support::read_file(scratch / "stdout");
     std::cout << "writer: " << said << "demo: " << frames << " frames while it wrote\n";
-    ASSERT_TRUE(written.is(0)) << written << ": " << e2e::read_file(scratch / "stderr");
+    ASSERT_TRUE(written.is(0)) << written << ": " << test_support::read_file(scratch / "stderr");
 
     EXPECT_GE(frames, 5 * seconds) << "the frame loop did not go on while the file was rewritten";
     EXPECT_TRUE(saw_a && saw_b) << "the window did not show both texts in turn (A " << saw_a
                                 << ", B " << saw_b << ")";
     const bool last_is_a = said.find("last a") != std::string::npos;
     const e2e::Rgb last = last_is_a ? e2e::colour_a : e2e::colour_b;
-    EXPECT_EQ(e2e::read_file(run.path(e2e::fragment_file)), e2e::flat_fragment_text(last));
+    EXPECT_EQ(test_support::read_file(run.path(e2e::fragment_file)), e2e::flat_fragment_text(last));
     auto picture =
         run.wait_for_picture([&](const e2e::Picture& p) { return e2e::mostly(p, last); });
     ASSERT_TRUE(picture);

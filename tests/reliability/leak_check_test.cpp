@@ -11,12 +11,12 @@
 #include <sstream>
 #include <thread>
 
-#include "tests/e2e/support/child_process.h"
 #include "tests/e2e/support/demo_run.h"
 #include "tests/e2e/support/effect_texts.h"
 #include "tests/e2e/support/x11_session.h"
 #include "tests/reliability/support/file_opens.h"
 #include "tests/reliability/support/reliability_effects.h"
+#include "tests/support/child_process.h"
 #include "tests/support/scratch_directory.h"
 
 namespace reliability {
@@ -47,14 +47,14 @@ TEST(LeakCheck, AWholeRunLosesNothingOfOursAndMakesNoMemoryError) {
     test_support::ScratchDirectory scratch("leak-check");
     const auto work = scratch / "work";
     std::filesystem::create_directory(work);
-    e2e::write_file(work / "music.ogg", e2e::quiet_music());
-    e2e::write_file(work / e2e::vertex_file, e2e::vertex_text());
-    e2e::write_file(work / e2e::fragment_file, e2e::flat_fragment_text(e2e::colour_a));
+    test_support::write_file(work / "music.ogg", e2e::quiet_music());
+    test_support::write_file(work / e2e::vertex_file, e2e::vertex_text());
+    test_support::write_file(work / e2e::fragment_file, e2e::flat_fragment_text(e2e::colour_a));
 
     FileOpens opens(work);
     e2e::X11Session x11;
-    e2e::ChildOptions options;
-    options.program = e2e::find_program("valgrind");
+    test_support::ChildOptions options;
+    options.program = test_support::find_program("valgrind");
     options.arguments = {
         "--tool=memcheck",
         "--leak-check=full",
@@ -76,13 +76,13 @@ TEST(LeakCheck, AWholeRunLosesNothingOfOursAndMakesNoMemoryError) {
     options.stderr_file = scratch / "stderr";
     options.environment = {{"ONDREL_BACKTRACE", std::nullopt}};
     const auto started = std::chrono::steady_clock::now();
-    e2e::ChildProcess demo(options);
+    test_support::ChildProcess demo(options);
 
     // Each time the demo has read the fragment file, the next one is put in its place: texts
     // that build, then texts that do not, then none.
     int fragments_read = 0;
     auto replace_fragment = [&](const std::string& text) {
-        e2e::write_file(scratch / "next.frag", text);
+        test_support::write_file(scratch / "next.frag", text);
         std::filesystem::rename(scratch / "next.frag", work / e2e::fragment_file);
     };
     while (demo.running() && opens.opens(frame_marker_file) < frames &&
@@ -108,19 +108,20 @@ TEST(LeakCheck, AWholeRunLosesNothingOfOursAndMakesNoMemoryError) {
                                                                   started)
                      .count()
               << " s; " << fragments_read << " reads of the fragment file\n";
-    ASSERT_GE(frames_drawn, frames) << "stderr: " << e2e::read_file(scratch / "stderr")
-                                    << summary_of(e2e::read_file(scratch / "valgrind.log"));
+    ASSERT_GE(frames_drawn, frames)
+        << "stderr: " << test_support::read_file(scratch / "stderr")
+        << summary_of(test_support::read_file(scratch / "valgrind.log"));
 
     auto window = x11.find_viewable_window(e2e::window_title, demo.pid());
     ASSERT_TRUE(window) << "the demo's window is not to be found";
     x11.request_close(*window);
-    const e2e::ExitStatus status = demo.wait(10min);
+    const test_support::ExitStatus status = demo.wait(10min);
 
-    const std::string log = e2e::read_file(scratch / "valgrind.log");
+    const std::string log = test_support::read_file(scratch / "valgrind.log");
     std::cout << "valgrind: ended with " << status << "\n" << summary_of(log);
     EXPECT_TRUE(status.is(0)) << status << "; the whole log:\n" << log;
-    EXPECT_EQ(e2e::read_file(scratch / "stdout"), e2e::progress_lines);
-    EXPECT_EQ(e2e::read_file(scratch / "stderr"), "");
+    EXPECT_EQ(test_support::read_file(scratch / "stdout"), e2e::progress_lines);
+    EXPECT_EQ(test_support::read_file(scratch / "stderr"), "");
 }
 
 }  // namespace

@@ -14,10 +14,11 @@
 #include "tests/e2e/expectations.h"
 #include "tests/e2e/support/demo_run.h"
 #include "tests/e2e/support/effect_texts.h"
-#include "tests/e2e/support/sound_files.h"
 #include "tests/e2e/support/tone_analysis.h"
 #include "tests/reliability/support/music_files.h"
 #include "tests/reliability/support/sink_recording.h"
+#include "tests/support/case_name.h"
+#include "tests/support/sound_files.h"
 
 namespace reliability {
 namespace {
@@ -42,12 +43,12 @@ struct PitchCase {
 void PrintTo(const PitchCase& c, std::ostream* out) { *out << c.name; }
 
 std::string mono_wav(int sample_rate, double hz, double seconds) {
-    return e2e::encode_tone({.sample_rate = sample_rate,
-                             .channels = 1,
-                             .frequency = hz,
-                             .seconds = seconds,
-                             .amplitude = amplitude},
-                            e2e::SoundFormat::wav);
+    return test_support::encode_tone({.sample_rate = sample_rate,
+                                      .channels = 1,
+                                      .frequency = hz,
+                                      .seconds = seconds,
+                                      .amplitude = amplitude},
+                                     test_support::SoundFormat::wav);
 }
 
 const PitchCase pitch_cases[] = {
@@ -106,7 +107,7 @@ TEST_P(MusicAtItsPitch, TheSinkHearsEachPartAtItsPitchForItsLength) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Reliability, MusicAtItsPitch, ::testing::ValuesIn(pitch_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_support::CaseName{});
 
 }  // namespace
 }  // namespace reliability

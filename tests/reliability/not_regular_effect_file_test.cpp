@@ -21,6 +21,7 @@
 #include "tests/reliability/support/memory_ceiling.h"
 #include "tests/reliability/support/process_memory.h"
 #include "tests/reliability/support/reliability_effects.h"
+#include "tests/support/case_name.h"
 
 namespace reliability {
 namespace {
@@ -95,7 +96,7 @@ const NotRegularCase not_regular_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Reliability, NotARegularEffectFile, ::testing::ValuesIn(not_regular_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_support::CaseName{});
 
 }  // namespace
 }  // namespace reliability

@@ -11,6 +11,7 @@
 #include "tests/e2e/support/demo_run.h"
 #include "tests/e2e/support/failure_report.h"
 #include "tests/e2e/support/logo_image.h"
+#include "tests/support/case_name.h"
 
 namespace reliability {
 namespace {
@@ -86,7 +87,7 @@ TEST_P(DemoOnALesserContext, DrawsOrRefusesTheEffectButNeverAborts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MesaOverrides, DemoOnALesserContext, ::testing::ValuesIn(context_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_support::CaseName{});
 
 }  // namespace
 }  // namespace reliability

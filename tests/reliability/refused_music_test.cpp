@@ -9,18 +9,27 @@
 #include <cctype>
 #include <filesystem>
 
-#include "tests/e2e/support/child_process.h"
 #include "tests/e2e/support/demo_run.h"
 #include "tests/e2e/support/failure_report.h"
 #include "tests/reliability/support/audio_stage_failure.h"
 #include "tests/reliability/support/music_files.h"
 #include "tests/reliability/support/run_to_its_end.h"
-#include "tests/reliability/support/wav_bytes.h"
+#include "tests/support/case_name.h"
+#include "tests/support/child_process.h"
+#include "tests/support/wav_bytes.h"
 
 namespace reliability {
 namespace {
 
 using namespace std::chrono_literals;
+using test_support::fmt_body;
+using test_support::le16;
+using test_support::le32;
+using test_support::PcmFormat;
+using test_support::riff_chunk;
+using test_support::riff_chunk_declaring;
+using test_support::riff_wave;
+using test_support::silent_pcm;
 
 constexpr auto deadline = 10s;
 // Far longer than the run takes (some 20 ms), far shorter than a hang.
@@ -54,7 +63,7 @@ struct RefusedCase {
 const RefusedCase built_in_cases[] = {
     {"AnEmptyFile", [] { return std::string(); }},
     {"OneByte", [] { return std::string("R"); }},
-    {"APngImageRenamed", [] { return e2e::read_file(e2e::logo_path()); }},
+    {"APngImageRenamed", [] { return test_support::read_file(e2e::logo_path()); }},
     {"ARiffFileOfAnotherFormType",
      [] { return "RIFF" + le32(12) + "AVI " + riff_chunk("LIST", "abcd"); }},
     {"AWavWithZeroChannels", [] { return pcm_wav({.channels = 0}); }},
@@ -122,7 +131,7 @@ class RefusedMusic : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(RefusedMusic, EndsWithTheUnrecognisedFileReportSoonAndWithoutAWindow) {
     const RefusedCase& c = GetParam();
-    const std::string music = c.music ? c.music() : e2e::read_file(c.fixture);
+    const std::string music = c.music ? c.music() : test_support::read_file(c.fixture);
     EndedRun run = run_to_its_end({{"music.ogg", music}}, deadline);
 
     auto report = expect_audio_stage_failure(run, bounded);
@@ -132,7 +141,7 @@ TEST_P(RefusedMusic, EndsWithTheUnrecognisedFileReportSoonAndWithoutAWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Reliability, RefusedMusic, ::testing::ValuesIn(refused_cases()),
-                         [](const auto& info) { return info.param.name; });
+                         test_support::CaseName{});
 
 // The file ends two bytes into the size field of its data chunk's header, so it has no data
 // chunk: libsndfile alone would open it as a WAV of no samples, and the demo would run on with no
@@ -141,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(Reliability, RefusedMusic, ::testing::ValuesIn(refused_
 TEST(RefusedMusicFaults, AWavCutInsideItsDataChunkHeaderIsRefused) {
     const std::string music = riff_wave(riff_chunk("fmt ", fmt_body({})) + "data" + le16(0));
     e2e::DemoRun run({.files = {{"music.ogg", music}}});
-    const e2e::ExitStatus status = run.wait_for_exit(5s);
+    const test_support::ExitStatus status = run.wait_for_exit(5s);
     EXPECT_TRUE(status.is(101)) << status << "; stdout: " << run.standard_output();
     EXPECT_FALSE(run.window_ever_mapped());
     auto report = e2e::parse_failure_report(run.standard_error());

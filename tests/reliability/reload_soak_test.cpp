@@ -20,11 +20,12 @@
 #include "src/elapsed_time.h"
 #include "src/frame_loop.h"
 #include "src/graphics_stages.h"
-#include "tests/e2e/support/child_process.h"
 #include "tests/e2e/support/effect_texts.h"
 #include "tests/reliability/support/live_gl_objects.h"
 #include "tests/reliability/support/process_memory.h"
 #include "tests/reliability/support/reliability_effects.h"
+#include "tests/support/case_name.h"
+#include "tests/support/child_process.h"
 #include "tests/support/scratch_directory.h"
 
 namespace reliability {
@@ -108,7 +109,7 @@ TEST_P(ReloadSoak, MemoryLevelsOffAndOneProgramIsLeftWithNoErrorPending) {
     const std::string texts[2] = {e2e::flat_fragment_text(e2e::colour_a),
                                   e2e::flat_fragment_text(e2e::colour_b)};
     const e2e::Rgb colours[2] = {e2e::colour_a, e2e::colour_b};
-    e2e::write_file(e2e::vertex_file, e2e::vertex_text());
+    test_support::write_file(e2e::vertex_file, e2e::vertex_text());
 
     unsigned int highest_name = effect.name();
     int built_count = 0;
@@ -123,7 +124,8 @@ TEST_P(ReloadSoak, MemoryLevelsOffAndOneProgramIsLeftWithNoErrorPending) {
     for (int frame = 0; frame < frames; ++frame) {
         const bool broken = c.broken_every > 0 && frame % c.broken_every == c.broken_every - 1;
         const int which = built_count % 2;
-        e2e::write_file(e2e::fragment_file, broken ? broken_fragment_text() : texts[which]);
+        test_support::write_file(e2e::fragment_file,
+                                 broken ? broken_fragment_text() : texts[which]);
 
         const unsigned int before = effect.name();
         ASSERT_EQ(host::run_one_frame(objects, resolution, start_ms), host::AfterEvents::next_frame)
@@ -178,7 +180,7 @@ const SoakCase soak_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Reliability, ReloadSoak, ::testing::ValuesIn(soak_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_support::CaseName{});
 
 }  // namespace
 }  // namespace reliability

@@ -10,11 +10,12 @@
 #include "tests/e2e/expectations.h"
 #include "tests/e2e/support/demo_run.h"
 #include "tests/e2e/support/effect_texts.h"
-#include "tests/e2e/support/sound_files.h"
 #include "tests/reliability/support/file_opens.h"
 #include "tests/reliability/support/private_sound_server.h"
 #include "tests/reliability/support/reliability_effects.h"
 #include "tests/reliability/support/signal_case.h"
+#include "tests/support/case_name.h"
+#include "tests/support/sound_files.h"
 
 namespace reliability {
 namespace {
@@ -28,9 +29,9 @@ TEST_P(SoundServerLoss, TheFrameLoopGoesOnAndClosingEndsWithStatusZero) {
     // A tone, so that the stream is busy when the server goes; far longer than the test.
     e2e::DemoRun run(
         {.files = {{"music.ogg",
-                    e2e::encode_tone(
+                    test_support::encode_tone(
                         {.sample_rate = 44100, .channels = 2, .seconds = 30.0, .amplitude = 0.05},
-                        e2e::SoundFormat::wav)},
+                        test_support::SoundFormat::wav)},
                    {e2e::vertex_file, e2e::vertex_text()},
                    {e2e::fragment_file, clock_fragment_text()}},
          .environment = server.client_environment()});
@@ -39,7 +40,7 @@ TEST_P(SoundServerLoss, TheFrameLoopGoesOnAndClosingEndsWithStatusZero) {
     ASSERT_TRUE(run.wait_for_window()) << run.standard_error();
     std::this_thread::sleep_for(500ms);
 
-    const e2e::ExitStatus server_end = server.stop(GetParam().signal_number);
+    const test_support::ExitStatus server_end = server.stop(GetParam().signal_number);
     ASSERT_FALSE(server_end.timed_out) << "the sound server did not end";
     ASSERT_FALSE(server.answers());
 
@@ -55,7 +56,7 @@ const SignalCase loss_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Reliability, SoundServerLoss, ::testing::ValuesIn(loss_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_support::CaseName{});
 
 }  // namespace
 }  // namespace reliability

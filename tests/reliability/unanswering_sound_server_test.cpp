@@ -12,6 +12,7 @@
 #include "tests/reliability/support/audio_stage_failure.h"
 #include "tests/reliability/support/private_sound_server.h"
 #include "tests/reliability/support/run_to_its_end.h"
+#include "tests/support/case_name.h"
 #include "tests/support/silent_sound_server.h"
 
 namespace reliability {
@@ -28,7 +29,7 @@ struct Silence {
     std::unique_ptr<PrivateSoundServer> real;  // none: only the silent socket
     bool frozen = false;
     std::unique_ptr<test_support::SilentSoundServer> silent;
-    std::vector<e2e::EnvironmentChange> environment;
+    std::vector<test_support::EnvironmentChange> environment;
 };
 
 Silence a_socket_that_never_replies() {
@@ -102,7 +103,7 @@ TEST_P(UnansweringSoundServer, EndsAfterTheAudioLineWithOneReportSoonAndWithoutA
 }
 
 INSTANTIATE_TEST_SUITE_P(Reliability, UnansweringSoundServer, ::testing::ValuesIn(silence_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_support::CaseName{});
 
 }  // namespace
 }  // namespace reliability

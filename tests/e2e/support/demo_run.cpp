@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "tests/e2e/support/failure_report.h"
-#include "tests/e2e/support/sound_files.h"
+#include "tests/support/sound_files.h"
 
 namespace e2e {
 namespace {
@@ -23,17 +23,20 @@ void pause_briefly() { std::this_thread::sleep_for(10ms); }
 
 }  // namespace
 
-std::string quiet_music() { return encode_tone(Tone{.amplitude = 0.0}, SoundFormat::wav); }
+std::string quiet_music() {
+    return test_support::encode_tone(test_support::Tone{.amplitude = 0.0},
+                                     test_support::SoundFormat::wav);
+}
 
 std::string repo_music() {
     std::filesystem::path path = ONDREL_E2E_REPO_MUSIC;
-    if (std::filesystem::exists(path)) return read_file(path);
-    return encode_tone(Tone{.sample_rate = 44100,
-                            .channels = 2,
-                            .frequency = 440.0,
-                            .seconds = 20.0,
-                            .amplitude = 0.1},
-                       SoundFormat::ogg_vorbis);
+    if (std::filesystem::exists(path)) return test_support::read_file(path);
+    return test_support::encode_tone(test_support::Tone{.sample_rate = 44100,
+                                                        .channels = 2,
+                                                        .frequency = 440.0,
+                                                        .seconds = 20.0,
+                                                        .amplitude = 0.1},
+                                     test_support::SoundFormat::ogg_vorbis);
 }
 
 std::filesystem::path logo_path() { return ONDREL_E2E_LOGO; }
@@ -42,7 +45,7 @@ DemoRun::DemoRun(const DemoSetup& setup) : working_directory_(scratch_ / "work")
     std::filesystem::create_directory(working_directory_);
     std::filesystem::create_directory(scratch_ / "out");
     for (const auto& [name, content] : setup.files) write(name, content);
-    ChildOptions options;
+    test_support::ChildOptions options;
     options.program = demo_binary(setup.build);
     options.working_directory = working_directory_;
     options.stdout_file = scratch_ / "out" / "stdout";
@@ -55,7 +58,7 @@ DemoRun::DemoRun(const DemoSetup& setup) : working_directory_(scratch_ / "work")
     options.environment.push_back({"ONDREL_BACKTRACE", std::nullopt});
     options.environment.insert(options.environment.end(), setup.environment.begin(),
                                setup.environment.end());
-    child_ = std::make_unique<ChildProcess>(options);
+    child_ = std::make_unique<test_support::ChildProcess>(options);
 }
 
 // The child goes first, before its directory.
@@ -65,7 +68,7 @@ void DemoRun::write(const std::string& name, const std::string& content) {
     // Saved beside and renamed over it, as editors save: each read gets the old text or the new
     // one, never a part of it.
     std::filesystem::path saving = scratch_ / "out" / (name + ".saving");
-    write_file(saving, content);
+    test_support::write_file(saving, content);
     std::filesystem::rename(saving, working_directory_ / name);
 }
 
@@ -139,7 +142,7 @@ void DemoRun::close_window() {
     if (window_) x11_.request_close(*window_);
 }
 
-ExitStatus DemoRun::wait_for_exit(std::chrono::milliseconds timeout) {
+test_support::ExitStatus DemoRun::wait_for_exit(std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (child_->running() && std::chrono::steady_clock::now() < deadline) {
         x11_.poll();
@@ -158,9 +161,13 @@ bool DemoRun::window_ever_mapped() {
     return false;
 }
 
-std::string DemoRun::standard_output() const { return read_file(scratch_ / "out" / "stdout"); }
+std::string DemoRun::standard_output() const {
+    return test_support::read_file(scratch_ / "out" / "stdout");
+}
 
-std::string DemoRun::standard_error() const { return read_file(scratch_ / "out" / "stderr"); }
+std::string DemoRun::standard_error() const {
+    return test_support::read_file(scratch_ / "out" / "stderr");
+}
 
 std::vector<std::string> DemoRun::release_trace() const {
     std::istringstream lines(standard_error());

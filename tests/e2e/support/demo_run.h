@@ -2,8 +2,8 @@
 // holding the given files, the demo started in it with its output captured, its window found
 // by title and read back, and the end of the run with its exit status. Watches every window
 // mapped from before the start, so a test can tell that none ever was.
-// Depends on child_process, x11_session and the tests' shared scratch directory. Used from the
-// test's main thread.
+// Depends on the tests' shared child processes and scratch directory, and on x11_session. Used
+// from the test's main thread.
 #pragma once
 
 #include <chrono>
@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "tests/e2e/support/child_process.h"
 #include "tests/e2e/support/x11_session.h"
+#include "tests/support/child_process.h"
 #include "tests/support/scratch_directory.h"
 
 namespace e2e {
@@ -38,7 +38,7 @@ enum class DemoBuild {
 
 struct DemoSetup {
     std::vector<std::pair<std::string, std::string>> files = {};  // name, content
-    std::vector<EnvironmentChange> environment = {};
+    std::vector<test_support::EnvironmentChange> environment = {};
     bool stdout_to_dev_full = false;
     DemoBuild build = DemoBuild::plain;
 };
@@ -88,7 +88,7 @@ class DemoRun {
     void close_window();
 
     // Waits for the demo to end, watching maps meanwhile; kills it when time runs out.
-    ExitStatus wait_for_exit(std::chrono::milliseconds timeout = 20s);
+    test_support::ExitStatus wait_for_exit(std::chrono::milliseconds timeout = 20s);
 
     // Whether the demo's process mapped a window at any time since the run began.
     bool window_ever_mapped();
@@ -106,7 +106,7 @@ class DemoRun {
     test_support::ScratchDirectory scratch_{"e2e"};
     std::filesystem::path working_directory_;
     X11Session x11_;
-    std::unique_ptr<ChildProcess> child_;
+    std::unique_ptr<test_support::ChildProcess> child_;
     std::optional<WindowId> window_;
 };
 

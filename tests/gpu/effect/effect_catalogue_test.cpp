@@ -13,6 +13,7 @@
 #include "src/embedded_data.h"
 #include "tests/gpu/effect/effect_gl.h"
 #include "tests/gpu/effect/effect_probe.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"ViewByAnUndefinedName", {.show_distance_field = "DISTANCE_VIEW"}, "DISTANCE_VIEW"},
         Refusal{"ViewTwo", {.show_distance_field = "2"}, kNoView},
         Refusal{"ViewMinusOne", {.show_distance_field = "-1"}, kNoView}),
-    [](const testing::TestParamInfo<Refusal>& info) { return info.param.name; });
+    test_support::CaseName{});
 
 // The catalogue's names stand for their numbers, so a switch may be set by name as well.
 TEST(SceneSwitch, TakesACatalogueNameForItsNumber) {
@@ -269,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(
         SceneCase{"Hammer33InsideTheHandle", 33, {0, 0, 0}, -0.1},
         SceneCase{"Hammer33CentreOfTheHead", 33, {0, 0, 0.6}, -0.25},
         SceneCase{"Hammer33OnTheRingsCore", 33, {0.13, 0, -0.8}, -0.02}),
-    [](const testing::TestParamInfo<SceneCase>& info) { return info.param.name; });
+    test_support::CaseName{});
 
 // The rounded figures of the scenes whose values the table works out.
 TEST(SceneFigures, WorkedValuesMatchTheirRoundedFigures) {

@@ -17,6 +17,7 @@
 #include "tests/gpu/effect/effect_gl.h"
 #include "tests/gpu/effect/effect_probe.h"
 #include "tests/gpu/effect/effect_reference.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                     OnePointCase{"InsideBeyondBlue", -0.5, kFlat},
                     OnePointCase{"DeeperInsideRedAndGreenNegative", -1.5, kFlat},
                     OnePointCase{"LineWeightOneOverEAtPoint02", 0.02, kNearLine}),
-    [](const testing::TestParamInfo<OnePointCase>& info) { return info.param.name; });
+    test_support::CaseName{});
 
 TEST(OnePointColourFigures, WorkedColoursMatchTheirRoundedFigures) {
     const struct {
@@ -174,9 +175,7 @@ INSTANTIATE_TEST_SUITE_P(DistanceField, SampleCount,
                                          CountCase{"HalfAUnitNineSamples", 0.5f, 9},
                                          CountCase{"FifteenSixteenthsReachesTheCap", 0.9375f, 16},
                                          CountCase{"FiveUnitsStayAtTheCap", 5.0f, 16}),
-                         [](const testing::TestParamInfo<CountCase>& info) {
-                             return info.param.name;
-                         });
+                         test_support::CaseName{});
 
 // 16 / 8 = 2 and 16 / 4 = 4 sixteenths: 3 by 5 samples over the parallelogram.
 TEST(SampleGrid, SpansBothFootprintVectors) {
@@ -241,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RimCase{"BeyondAnyTrace", {1000, 1000, 0}, false},
                     RimCase{"Infinite", {kInfinity, 0, 0}, false},
                     RimCase{"NotANumber", {kNan, kNan, kNan}, false}),
-    [](const testing::TestParamInfo<RimCase>& info) { return info.param.name; });
+    test_support::CaseName{});
 
 // Light comes from (-1, -1, 1) / sqrt3; the ground's diffuse, specular and shininess are the
 // material view's, the foreground's are the view's own (and the grey highlight chosen for it).
@@ -308,7 +307,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CheckerCase{"TwoCellsDownAtGroundLevelIsLight", {0.25, 0.25, -1.0}, kLightCell},
                     CheckerCase{"NextCellAlongXIsDark", {0.75, 0.25, 0.25}, kDarkCell},
                     CheckerCase{"NegativeCellNumberIsDark", {-0.25, 0.25, 0.25}, kDarkCell}),
-    [](const testing::TestParamInfo<CheckerCase>& info) { return info.param.name; });
+    test_support::CaseName{});
 
 struct LitCase {
     std::string name;
@@ -343,9 +342,7 @@ INSTANTIATE_TEST_SUITE_P(DistanceField, LitInTheView,
                                          LitCase{"CheckerFullGreyHighlight", {33, 33, 2}, 1.0f},
                                          LitCase{"CheckerPartHighlight", {34, 32, 1.5}, 1.0f},
                                          LitCase{"CheckerNoHighlight", {27, 27, 2}, 1.0f}),
-                         [](const testing::TestParamInfo<LitCase>& info) {
-                             return info.param.name;
-                         });
+                         test_support::CaseName{});
 
 // The ground's footprint comes from the change of the hit point to the next pixel: with points
 // 0.1 apart in window x and 0.2 in window y, 2 by 4 samples.

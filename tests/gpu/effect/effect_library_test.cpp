@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/gpu/effect/effect_probe.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -53,8 +54,6 @@ TEST_P(LibraryTest, GivesItsValue) {
     }
 }
 
-std::string case_name(const testing::TestParamInfo<LibraryCase>& info) { return info.param.name; }
-
 // Four square roots of the sum of eighth powers: the sixteenth root.
 INSTANTIATE_TEST_SUITE_P(
     Length8Pair, LibraryTest,
@@ -65,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
          {"NegativeSixteenOnOtherAxisIsFour", {0, -16}, {}, {4.0}, 1e-6},
          {"OneOneIsSixteenthRootOfTwoNotEightNorm", {1, 1}, {}, {std::pow(2.0, 1.0 / 16)}, 1e-6},
          {"ZeroIsZero", {0, 0}, {}, {0.0}, 0.0}})),
-    case_name);
+    test_support::CaseName{});
 
 INSTANTIATE_TEST_SUITE_P(
     Length8Triple, LibraryTest,
@@ -74,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
               {{"OneOneOneIsSixteenthRootOfThree", {1, 1, 1}, {}, {std::pow(3.0, 1.0 / 16)}, 1e-6},
                {"SixteenOnZAxisIsFour", {0, 0, 16}, {}, {4.0}, 1e-6},
                {"UnitOnYAxisIsOne", {0, 1, 0}, {}, {1.0}, 1e-6}})),
-    case_name);
+    test_support::CaseName{});
 
 // probeA.w is the radius. The corners are radius times four corners of the unit cube.
 INSTANTIATE_TEST_SUITE_P(
@@ -89,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                // Opposite a face: (1, 1, 1) lies 3 / sqrt3 along its normal, the face 1 / sqrt3.
                {"OneOneOneBeyondTheFaceItFaces", {1, 1, 1, 1}, {}, {2 / kSqrt3}, 1e-6},
                {"RadiusScalesTheSolid", {2, 2, -2, 2}, {}, {0.0}, 2e-6}})),
-    case_name);
+    test_support::CaseName{});
 
 INSTANTIATE_TEST_SUITE_P(
     Cube, LibraryTest,
@@ -100,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                // The true distance to the edge is sqrt2: outside, near edges, it underestimates.
                {"BesideAnEdgeUnderestimates", {2, 2, 0, 1}, {}, {1.0}, 1e-6},
                {"InsideNearAFace", {0.5, -0.9, 0.3, 1}, {}, {-0.1}, 1e-6}})),
-    case_name);
+    test_support::CaseName{});
 
 INSTANTIATE_TEST_SUITE_P(
     Octahedron, LibraryTest,
@@ -110,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                {"UnitOnAxisSeesAFaceAtOneOverSqrt3", {1, 0, 0, 0.5}, {}, {1 / kSqrt3 - 0.5}, 1e-6},
                {"CornerOnAxisAtRadiusTimesSqrt3", {0.5 * kSqrt3, 0, 0, 0.5}, {}, {0.0}, 1e-6},
                {"CornerOnNegativeZ", {0, 0, -0.5 * kSqrt3, 0.5}, {}, {0.0}, 1e-6}})),
-    case_name);
+    test_support::CaseName{});
 
 INSTANTIATE_TEST_SUITE_P(
     Dodecahedron, LibraryTest,
@@ -120,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                {"UnitOnX", {1, 0, 0, 0.75}, {}, {kDodecahedronAxial - 0.75}, 1e-6},
                {"UnitOnY", {0, 1, 0, 0.75}, {}, {kDodecahedronAxial - 0.75}, 1e-6},
                {"UnitOnNegativeZ", {0, 0, -1, 0.75}, {}, {kDodecahedronAxial - 0.75}, 1e-6}})),
-    case_name);
+    test_support::CaseName{});
 
 // A unit point along (1, 1, 1) faces the face of gdfN04 straight on.
 INSTANTIATE_TEST_SUITE_P(
@@ -137,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 {0.25},
                 1e-6}})),
-    case_name);
+    test_support::CaseName{});
 
 // The polyhedra's normals against the directions they are written as.
 TEST(FaceNormals, AreTheUnitVectorsOfTheirDirections) {
@@ -175,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
                              {"OnTheOuterEquator", {0, -1.4f, 0}, {1, 0.4f}, {0.0}, 1e-6},
                              {"AboveTheRing", {0, 1, 1}, {1, 0.4f}, {0.6}, 1e-6},
                              {"AboveTheAxis", {0, 0, 1}, {1, 0.4f}, {kSqrt2 - 0.4}, 1e-6}})),
-    case_name);
+    test_support::CaseName{});
 
 // The tube's surface lies where the 8-norm of d is 0.4 squared, 0.16 from the centre line.
 INSTANTIATE_TEST_SUITE_P(
@@ -191,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                {"OverstatesTheDistanceOutside", {1.25f, 0, 0}, {1, 0.4f}, {0.1}, 1e-6},
                {"CentreLineIsRadius2Deep", {1, 0, 0}, {1, 0.4f}, {-0.4}, 1e-6},
                {"SurfaceAboveTheCentreLine", {0, 1, 0.16f}, {1, 0.4f}, {0.0}, 1e-6}})),
-    case_name);
+    test_support::CaseName{});
 
 // The ring's centre lies where the 8-norm of point.xy is 1.0: on the x axis at x = 1, and the
 // tube's surface at the x whose square root is 1 plus or minus 0.16.
@@ -201,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                             {{"OuterSurfaceAt13456", {1.3456f, 0, 0}, {1, 0.4f}, {0.0}, 1e-6},
                              {"InnerSurfaceAt07056", {0.7056f, 0, 0}, {1, 0.4f}, {0.0}, 1e-6},
                              {"CentreLineIsRadius2Deep", {0, -1, 0}, {1, 0.4f}, {-0.4}, 1e-6}})),
-    case_name);
+    test_support::CaseName{});
 
 // probeB.xyz holds the half extents.
 INSTANTIATE_TEST_SUITE_P(
@@ -213,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
                {"BeyondACorner", {-1.5, 1.75, -2}, {0.5, 0.75, 1}, {kSqrt3}, 1e-6},
                {"BeyondAFace", {0, 0, 1.5}, {0.5, 0.75, 1}, {0.5}, 1e-6},
                {"InsideNearAFace", {0.1, -0.7, 0.2}, {0.5, 0.75, 1}, {-0.05}, 1e-6}})),
-    case_name);
+    test_support::CaseName{});
 
 // The same surface without the square root: beside an edge it gives the larger axis distance.
 INSTANTIATE_TEST_SUITE_P(
@@ -223,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
               {{"CentreIsSmallestHalfExtentDeep", {0, 0, 0}, {0.5, 0.75, 1}, {-0.5}, 1e-6},
                {"BesideAnEdgeUnderestimates", {1.5, 1.75, 0}, {0.5, 0.75, 1}, {1.0}, 1e-6},
                {"BeyondAFaceIsExact", {0, 0, 1.5}, {0.5, 0.75, 1}, {0.5}, 1e-6}})),
-    case_name);
+    test_support::CaseName{});
 
 // probeB.w is the rounding radius.
 INSTANTIATE_TEST_SUITE_P(
@@ -237,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
           {0.375, 0.5, 0.75, 0.125},
           {kSqrt2 - 0.125},
           1e-6}})),
-    case_name);
+    test_support::CaseName{});
 
 // probeB.xyz holds the semi-axes (1.5, 0.75, 1.0): the smallest, 0.75, scales the field.
 INSTANTIATE_TEST_SUITE_P(
@@ -248,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
                {"TwiceTheLongAxisUnderestimates", {3, 0, 0}, {1.5, 0.75, 1}, {0.75}, 1e-6},
                {"OnTheSurfaceAlongZ", {0, 0, -1}, {1.5, 0.75, 1}, {0.0}, 1e-6},
                {"EqualSemiAxesAreASphere", {0, 2, 0}, {0.5, 0.5, 0.5}, {1.5}, 1e-6}})),
-    case_name);
+    test_support::CaseName{});
 
 // Twice the long axis: length8 of (2, 0, 0) is sqrt 2.
 INSTANTIATE_TEST_SUITE_P(
@@ -258,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
               {{"CentreIsSmallestSemiAxisDeep", {0, 0, 0}, {1.5, 0.75, 1}, {-0.75}, 1e-6},
                {"TwiceTheLongAxis", {3, 0, 0}, {1.5, 0.75, 1}, {0.75 * (kSqrt2 - 1)}, 1e-6},
                {"OnTheSurfaceAlongY", {0, 0.75, 0}, {1.5, 0.75, 1}, {0.0}, 1e-6}})),
-    case_name);
+    test_support::CaseName{});
 
 // From (-1, 0, 0) to (1, 0, 0), radius 0.5 in probeA.w; beyond an end it measures from that end.
 INSTANTIATE_TEST_SUITE_P(
@@ -269,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
                {"BeyondTheEndFromTheEndPoint", {3, 1, 0, 0.5}, {}, {std::sqrt(5.0) - 0.5}, 1e-6},
                {"OnTheOtherEndsCap", {-1.5, 0, 0, 0.5}, {}, {0.0}, 1e-6},
                {"OnTheAxisIsRadiusDeep", {0.3, 0, 0, 0.5}, {}, {-0.5}, 1e-6}})),
-    case_name);
+    test_support::CaseName{});
 
 // probeB.xy holds radius and half height.
 INSTANTIATE_TEST_SUITE_P(
@@ -280,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
                              {"AboveTheCap", {0, 0, 1.5}, {0.75, 1}, {0.5}, 1e-6},
                              {"BelowTheCap", {0.3, 0.4, -1.25}, {0.75, 1}, {0.25}, 1e-6},
                              {"InsideNearTheCap", {0.5, 0, 0.9}, {0.75, 1}, {-0.1}, 1e-6}})),
-    case_name);
+    test_support::CaseName{});
 
 // u = normalize((1, 1)): half-angle 45 degrees, apex at the origin, solid below.
 INSTANTIATE_TEST_SUITE_P(
@@ -290,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(
                              {"BelowTheApexOnTheAxis", {0, 0, -1}, {}, {-1 / kSqrt2}, 1e-6},
                              {"AboveTheApex", {0, 0, 0.5}, {}, {0.5 / kSqrt2}, 1e-6},
                              {"OnTheSurface", {0, -0.6f, -0.6f}, {}, {0.0}, 1e-6}})),
-    case_name);
+    test_support::CaseName{});
 
 // The cone with its tip cut off by the plane z = -size (probeA.w): away from the cap it is the
 // cone, near it the cap's plane.
@@ -304,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(
                {"BelowTheCapNearerToItThanToTheSide", {0, 0, -0.5, 0.25}, {}, {-0.25}, 1e-6},
                {"RimOfTheCap", {0.25, 0, -0.25, 0.25}, {}, {0.0}, 1e-6},
                {"LargerSizeCutsLower", {0, 0, 0, 1.0}, {}, {1.0}, 1e-6}})),
-    case_name);
+    test_support::CaseName{});
 
 // Faces at 1 / sqrt3 from the axis for radius 1, one on top and two below; unbounded in z.
 INSTANTIATE_TEST_SUITE_P(
@@ -317,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(
                {"UpperCorner", {1, static_cast<float>(1 / kSqrt3), 0, 1}, {}, {0.0}, 1e-6},
                {"LowerCorner", {0, static_cast<float>(-2 / kSqrt3), 2, 1}, {}, {0.0}, 1e-6},
                {"AxisIsFaceDistanceDeep", {0, 0, 0, 1}, {}, {-1 / kSqrt3}, 1e-6}})),
-    case_name);
+    test_support::CaseName{});
 
 // Flat sides at x = -1 and 1 for radius 1, corners on the y axis at 2 / sqrt3.
 INSTANTIATE_TEST_SUITE_P(
@@ -329,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
                {"OnACorner", {0, static_cast<float>(-2 / kSqrt3), 0, 1}, {}, {0.0}, 1e-6},
                {"BeyondASlantedSide", {1, static_cast<float>(kSqrt3), 0, 1}, {}, {1.0}, 1e-6},
                {"AxisIsRadiusDeep", {0, 0, -4, 1}, {}, {-1.0}, 1e-6}})),
-    case_name);
+    test_support::CaseName{});
 
 // probeB.xy holds the half sides; unbounded in z.
 INSTANTIATE_TEST_SUITE_P(
@@ -338,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(
                             {{"BesideAnEdgeIsExact", {1, 1, 7}, {0.5, 0.5}, {1 / kSqrt2}, 1e-6},
                              {"BeyondASide", {0, -0.75, -3}, {0.5, 0.5}, {0.25}, 1e-6},
                              {"AxisIsHalfSideDeep", {0, 0, 0}, {0.5, 0.5}, {-0.5}, 1e-6}})),
-    case_name);
+    test_support::CaseName{});
 
 // probeA.xyz holds d1, d2 and the blend's width f.
 INSTANTIATE_TEST_SUITE_P(
@@ -352,7 +351,7 @@ INSTANTIATE_TEST_SUITE_P(
                {"WithinTheWidthBelowBoth", {0.2f, 0.4f, 0.5}, {}, {0.155}, 1e-6},
                {"WithinTheWidthSwapped", {0.4f, 0.2f, 0.5}, {}, {0.155}, 1e-6},
                {"NegativeDistancesAlike", {-1, -1, 0.5}, {}, {-1.125}, 1e-6}})),
-    case_name);
+    test_support::CaseName{});
 
 TEST(SmoothMinSymmetry, SwappingTheDistancesGivesTheSameValue) {
     const effect_test::FragmentProbe probe(R"(void main() {
@@ -394,7 +393,7 @@ INSTANTIATE_TEST_SUITE_P(
           twisted(1, 0, kQuarterTurn, 1),
           2e-6},
          {"SlantedPoint", {0.3f, -0.8f, 0.6f, 1.3f}, {}, twisted(0.3, -0.8, 0.6, 1.3), 2e-6}})),
-    case_name);
+    test_support::CaseName{});
 
 // The turned pair (x, z) comes first and y last.
 INSTANTIATE_TEST_SUITE_P(
@@ -404,7 +403,7 @@ INSTANTIATE_TEST_SUITE_P(
               {{"AtZeroYMovesLast", {1, 2, 0, 0.25f}, {}, {1, 0, 2}, 1e-6},
                {"QuarterTurnUp", {1, 0, kQuarterTurn, 1}, {}, bent(1, 0, kQuarterTurn, 1), 2e-6},
                {"SlantedPoint", {0.3f, 0.2f, 1.0f, 0.25f}, {}, bent(0.3, 0.2, 1.0, 0.25), 2e-6}})),
-    case_name);
+    test_support::CaseName{});
 
 TEST(Warps, QuarterTurnsMatchTheirRoundedFigures) {
     const std::vector<double> twist = twisted(1, 0, kQuarterTurn, 1);

@@ -15,6 +15,7 @@
 #include "tests/gpu/effect/effect_gl.h"
 #include "tests/gpu/effect/effect_probe.h"
 #include "tests/gpu/effect/effect_reference.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -277,6 +278,6 @@ INSTANTIATE_TEST_SUITE_P(
                                 static_cast<float>(5 * ref::kPi), 0.025, 0.036},
                     PictureCase{"FourByThreeAtTime2", 640, 480, 2.0f, 0.143, 0.152},
                     PictureCase{"FourByThreeHalfwayRound", 800, 600, 3.3f, 0.143, 0.152}),
-    [](const testing::TestParamInfo<PictureCase>& info) { return info.param.name; });
+    test_support::CaseName{});
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tests/gpu/effect/effect_reference.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -23,11 +24,6 @@ namespace ref = effect_reference;
 constexpr float kPi = static_cast<float>(ref::kPi);
 const double kSqrt2 = std::sqrt(2.0);
 const double kSqrt3 = std::sqrt(3.0);
-
-template <typename Case>
-std::string case_name(const testing::TestParamInfo<Case>& info) {
-    return info.param.name;
-}
 
 // Failure messages name the case instead of dumping its bytes.
 template <typename Case>
@@ -123,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                 ref::scene({-1.3, 0.4, 0.7}, 2.0).distance,
                 1.0,
                 3e-6}),
-    case_name<SdfCase>);
+    test_support::CaseName{});
 
 TEST_F(SdfTest, WorkedValuesAt5PiMatchTheirRoundedFigures) {
     EXPECT_NEAR(displaced_at_5pi({1, 1, 1}), 0.242, 5e-4);
@@ -196,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CameraCase{"OneTurnLaterSameAsTime1", 1.0f + 2 * kPi, 1280, 720, 640, 360},
                     CameraCase{"AtAnyWindowSizeFourByThree", 3.7f, 640, 480, 320, 240},
                     CameraCase{"AtAnyWindowSizeTall", 5.9f, 300, 900, 150, 450}),
-    case_name<CameraCase>);
+    test_support::CaseName{});
 
 TEST_F(CameraTest, EyeAtTime0IsAtItsRoundedFigures) {
     const Vec4 eye = ray({"", 0.0f, 1280, 720, 640, 360}).origin;
@@ -257,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "SixtyDegreesAboutXTiltsCameraAxis", {1, 0, 0}, ref::kPi / 3, {0, 0, 6}},
                     RotationCase{"SmallTurnAboutZ", {0, 0, 1}, 0.3, {1, 2, 3}},
                     RotationCase{"OneRadianAboutSlantedAxis", {0.6, 0, 0.8}, 1.0, {0, 1, 0.5}}),
-    case_name<RotationCase>);
+    test_support::CaseName{});
 
 struct TraceCase {
     std::string name;
@@ -308,7 +304,7 @@ INSTANTIATE_TEST_SUITE_P(
                   0.0},
         reaching_ground("RayFalling33PerMilleReachesGroundInTime", 0.033),
         reaching_ground("RayFalling50PerMilleStopsWithinEpsilon", 0.05)),
-    case_name<TraceCase>);
+    test_support::CaseName{});
 
 struct NormalCase {
     std::string name;
@@ -370,7 +366,7 @@ INSTANTIATE_TEST_SUITE_P(
                                5 * kPi,
                                gradient_direction({-1.2, 0.9, 1.1}, 5 * ref::kPi),
                                kDisplacedNormal}),
-    case_name<NormalCase>);
+    test_support::CaseName{});
 
 struct HashCase {
     std::string name;
@@ -403,7 +399,7 @@ INSTANTIATE_TEST_SUITE_P(Hash, HashTest,
                                          HashCase{"RoundingSensitiveEighteen", 18.0f},
                                          HashCase{"LastOcclusionSample", 31.0f},
                                          HashCase{"SeedOfALength", 3.217f + 1.0f}),
-                         case_name<HashCase>);
+                         test_support::CaseName{});
 
 TEST_F(HashTest, OfZeroIsExactlyZero) { EXPECT_EQ(probe().evaluate(0.0f, {0.0f})[0], 0.0f); }
 
@@ -438,7 +434,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   {std::sin(1.2 * ref::kPi) / kSqrt2,
                                    std::cos(1.2 * ref::kPi) / kSqrt2, -1 / kSqrt2}},
                     SphereDirCase{"InBetween", 0.1f, 0.8f, ref::random_sphere_dir(0.1, 0.8)}),
-    case_name<SphereDirCase>);
+    test_support::CaseName{});
 
 struct HemisphereCase {
     std::string name;
@@ -474,7 +470,7 @@ INSTANTIATE_TEST_SUITE_P(HemisphereDir, HemisphereDirTest,
                                          HemisphereCase{"UpSeedOfALength", {0, 0, 1}, 2.75f},
                                          HemisphereCase{"DownSeedOfALength", {0, 0, -1}, 2.75f},
                                          HemisphereCase{"SidewaysSeed5", {1, 0, 0}, 5.0f}),
-                         case_name<HemisphereCase>);
+                         test_support::CaseName{});
 
 struct ShadowCase {
     std::string name;
@@ -512,7 +508,7 @@ INSTANTIATE_TEST_SUITE_P(
                    2.0 * 0.5 / 7.5},
         ShadowCase{"StartAtMaxTIsLitAtOnceEvenInsideSphere", {0, 0, 0}, {1, 0, 0}, 8.0f, 8.0f, 1.0},
         ShadowCase{"WayThroughSphereIsFullShadow", {0, 0, 5}, {0, 0, -1}, 0.5f, 8.0f, 0.0}),
-    case_name<ShadowCase>);
+    test_support::CaseName{});
 
 struct PointShadowCase {
     std::string name;
@@ -545,7 +541,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PointShadowCase{"SphereFacingAwayIsDark", {kSqrt2, kSqrt2, 0}, 0.0},
                     PointShadowCase{"SunkHitStartsHalfAUnitOut", 1.7 * kTowardLight,
                                     2.0 * 0.2 / 0.5}),
-    case_name<PointShadowCase>);
+    test_support::CaseName{});
 
 struct OcclusionCase {
     std::string name;
@@ -575,7 +571,7 @@ INSTANTIATE_TEST_SUITE_P(
                     OcclusionCase{"SphereTop", {0, 0, 2}, {0, 0, 1}},
                     OcclusionCase{
                         "SphereDiagonal", {kSqrt2, kSqrt2, 0}, {1 / kSqrt2, 1 / kSqrt2, 0}}),
-    case_name<OcclusionCase>);
+    test_support::CaseName{});
 
 // Whichever way the hash's last bits fall, every sample leans away from flat ground.
 TEST_F(OcclusionTest, OpenFlatGroundIsAbout087) {
@@ -653,6 +649,6 @@ INSTANTIATE_TEST_SUITE_P(
                   {5, 5, 1},
                   1.0,
                   0.0}),
-    case_name<ShadeCase>);
+    test_support::CaseName{});
 
 }  // namespace

@@ -1,16 +1,16 @@
 #include "tests/reliability/support/music_files.h"
 
-#include "tests/e2e/support/sound_files.h"
+#include "tests/support/sound_files.h"
 
 namespace reliability {
 
 std::vector<OggPage> ogg_tone_pages(const OggMusic& music) {
-    return split_ogg_pages(e2e::encode_tone({.sample_rate = music.sample_rate,
-                                             .channels = music.channels,
-                                             .frequency = music.frequency,
-                                             .seconds = music.seconds,
-                                             .amplitude = 0.05},
-                                            e2e::SoundFormat::ogg_vorbis));
+    return split_ogg_pages(test_support::encode_tone({.sample_rate = music.sample_rate,
+                                                      .channels = music.channels,
+                                                      .frequency = music.frequency,
+                                                      .seconds = music.seconds,
+                                                      .amplitude = 0.05},
+                                                     test_support::SoundFormat::ogg_vorbis));
 }
 
 std::string chained_ogg(const std::vector<OggMusic>& links) {

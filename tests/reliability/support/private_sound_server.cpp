@@ -19,8 +19,8 @@ PrivateSoundServer::PrivateSoundServer() {
     ::chmod(runtime.c_str(), 0700);
     ::chmod((runtime / "pulse").c_str(), 0700);
 
-    e2e::ChildOptions options;
-    options.program = e2e::find_program("pulseaudio");
+    test_support::ChildOptions options;
+    options.program = test_support::find_program("pulseaudio");
     options.arguments = {"--daemonize=no",
                          "--exit-idle-time=-1",
                          "--disallow-exit",
@@ -39,14 +39,14 @@ PrivateSoundServer::PrivateSoundServer() {
                            {"PULSE_RUNTIME_PATH", (runtime / "pulse").string()},
                            {"PULSE_STATE_PATH", (scratch_ / "state").string()},
                            {"XDG_CONFIG_HOME", (scratch_ / "home" / ".config").string()}};
-    server_ = std::make_unique<e2e::ChildProcess>(options);
+    server_ = std::make_unique<test_support::ChildProcess>(options);
 
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (!answers()) {
         if (!server_->running() || std::chrono::steady_clock::now() > deadline) {
             throw std::runtime_error("the private sound server does not answer: " +
-                                     e2e::read_file(scratch_ / "daemon.log") +
-                                     e2e::read_file(scratch_ / "stderr"));
+                                     test_support::read_file(scratch_ / "daemon.log") +
+                                     test_support::read_file(scratch_ / "stderr"));
         }
         std::this_thread::sleep_for(50ms);
     }
@@ -54,7 +54,7 @@ PrivateSoundServer::PrivateSoundServer() {
 
 PrivateSoundServer::~PrivateSoundServer() = default;
 
-std::vector<e2e::EnvironmentChange> PrivateSoundServer::client_environment() const {
+std::vector<test_support::EnvironmentChange> PrivateSoundServer::client_environment() const {
     return {{"PULSE_SERVER", "unix:" + socket_path().string()},
             {"PULSE_COOKIE", (scratch_ / "cookie").string()},
             // With no server answering, the client library must not start one of its own.
@@ -64,19 +64,19 @@ std::vector<e2e::EnvironmentChange> PrivateSoundServer::client_environment() con
 std::filesystem::path PrivateSoundServer::socket_path() const { return scratch_ / "native"; }
 
 bool PrivateSoundServer::answers() {
-    e2e::write_file(scratch_ / "client.conf", "autospawn = no\n");
-    e2e::ChildOptions options;
-    options.program = e2e::find_program("pactl");
+    test_support::write_file(scratch_ / "client.conf", "autospawn = no\n");
+    test_support::ChildOptions options;
+    options.program = test_support::find_program("pactl");
     options.arguments = {"info"};
     options.working_directory = scratch_.path();
     options.stdout_file = scratch_ / "pactl.out";
     options.stderr_file = scratch_ / "pactl.err";
     options.environment = client_environment();
-    e2e::ChildProcess pactl(options);
+    test_support::ChildProcess pactl(options);
     return pactl.wait(5s).is(0);
 }
 
-e2e::ExitStatus PrivateSoundServer::stop(int signal_number) {
+test_support::ExitStatus PrivateSoundServer::stop(int signal_number) {
     server_->signal(signal_number);
     return server_->wait(10s);
 }

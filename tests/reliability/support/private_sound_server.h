@@ -2,7 +2,7 @@
 // kill while the demo plays through it, or stop and continue. It runs as the test's child (not
 // daemonized), with its runtime, state and home directories in a scratch directory, and without
 // DISPLAY, so that it starts nothing through X11 that would outlive it.
-// Depends on the pulseaudio and pactl programs and on e2e_support's child processes.
+// Depends on the pulseaudio and pactl programs and on the tests' child processes.
 // Test's main thread.
 #pragma once
 
@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "tests/e2e/support/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/support/scratch_directory.h"
 
 namespace reliability {
@@ -25,13 +25,13 @@ class PrivateSoundServer {
     PrivateSoundServer& operator=(const PrivateSoundServer&) = delete;
 
     // What a client needs in its environment to reach this server and no other.
-    std::vector<e2e::EnvironmentChange> client_environment() const;
+    std::vector<test_support::EnvironmentChange> client_environment() const;
     // The socket on which it listens.
     std::filesystem::path socket_path() const;
 
     bool answers();
     // Sends the signal and waits until the server has ended.
-    e2e::ExitStatus stop(int signal_number);
+    test_support::ExitStatus stop(int signal_number);
     // Stops the server's process (SIGSTOP): it still takes connections, and answers none of
     // them until it is continued (SIGCONT).
     void freeze();
@@ -39,7 +39,7 @@ class PrivateSoundServer {
 
   private:
     test_support::ScratchDirectory scratch_{"sound-server"};
-    std::unique_ptr<e2e::ChildProcess> server_;
+    std::unique_ptr<test_support::ChildProcess> server_;
 };
 
 }  // namespace reliability

@@ -16,7 +16,7 @@ constexpr bool address_sanitizer = true;
 constexpr bool address_sanitizer = false;
 #endif
 
-void limit_allocations(e2e::ChildOptions& options) {
+void limit_allocations(test_support::ChildOptions& options) {
     if (address_sanitizer) {
         const char* inherited = std::getenv("ASAN_OPTIONS");
         std::string value = inherited != nullptr ? std::string(inherited) + ":" : std::string();
@@ -27,7 +27,7 @@ void limit_allocations(e2e::ChildOptions& options) {
         return;
     }
     // prlimit execs the demo in its own process, so the pid and the window's pid stay the demo's.
-    options.program = e2e::find_program("prlimit");
+    options.program = test_support::find_program("prlimit");
     options.arguments = {"--as=" + std::to_string(address_space_limit_bytes), "--",
                          ONDREL_RELIABILITY_DEMO};
 }
@@ -36,13 +36,13 @@ void limit_allocations(e2e::ChildOptions& options) {
 
 EndedRun run_to_its_end(const std::vector<std::pair<std::string, std::string>>& files,
                         std::chrono::milliseconds deadline,
-                        const std::vector<e2e::EnvironmentChange>& environment) {
+                        const std::vector<test_support::EnvironmentChange>& environment) {
     test_support::ScratchDirectory scratch("reliability-run");
     const auto work = scratch / "work";
     std::filesystem::create_directory(work);
-    for (const auto& [name, content] : files) e2e::write_file(work / name, content);
+    for (const auto& [name, content] : files) test_support::write_file(work / name, content);
 
-    e2e::ChildOptions options;
+    test_support::ChildOptions options;
     options.working_directory = work;
     options.stdout_file = scratch / "stdout";
     options.stderr_file = scratch / "stderr";
@@ -54,7 +54,7 @@ EndedRun run_to_its_end(const std::vector<std::pair<std::string, std::string>>& 
     e2e::X11Session x11;
     EndedRun ended;
     const auto start = std::chrono::steady_clock::now();
-    e2e::ChildProcess demo(options);
+    test_support::ChildProcess demo(options);
     while (demo.running() && std::chrono::steady_clock::now() - start < deadline) {
         x11.poll();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -68,8 +68,8 @@ EndedRun run_to_its_end(const std::vector<std::pair<std::string, std::string>>& 
             ended.window_mapped = true;
         }
     }
-    ended.standard_output = e2e::read_file(options.stdout_file);
-    ended.standard_error = e2e::read_file(options.stderr_file);
+    ended.standard_output = test_support::read_file(options.stdout_file);
+    ended.standard_error = test_support::read_file(options.stderr_file);
     return ended;
 }
 

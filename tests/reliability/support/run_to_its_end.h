@@ -2,7 +2,7 @@
 // files, the demo started with a limit on what it may allocate (so that an allocation sized from
 // a file's header fails loudly instead of passing unnoticed), a deadline past which it is killed,
 // and a watch on every window mapped meanwhile.
-// Depends on e2e_support (child processes, the X11 session). Test's main thread.
+// Depends on the tests' child processes and e2e_support's X11 session. Test's main thread.
 #pragma once
 
 #include <chrono>
@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/e2e/support/child_process.h"
+#include "tests/support/child_process.h"
 
 namespace reliability {
 
@@ -20,7 +20,7 @@ inline constexpr long long address_space_limit_bytes = 1024LL * 1024 * 1024;
 inline constexpr int sanitizer_allocation_limit_mb = 256;
 
 struct EndedRun {
-    e2e::ExitStatus status;
+    test_support::ExitStatus status;
     std::chrono::milliseconds took{0};
     std::string standard_output;
     std::string standard_error;
@@ -29,6 +29,6 @@ struct EndedRun {
 
 EndedRun run_to_its_end(const std::vector<std::pair<std::string, std::string>>& files,
                         std::chrono::milliseconds deadline,
-                        const std::vector<e2e::EnvironmentChange>& environment = {});
+                        const std::vector<test_support::EnvironmentChange>& environment = {});
 
 }  // namespace reliability

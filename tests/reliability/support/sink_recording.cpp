@@ -9,8 +9,8 @@ namespace reliability {
 using namespace std::chrono_literals;
 
 SinkRecording::SinkRecording(const std::string& sink) {
-    e2e::ChildOptions options;
-    options.program = e2e::find_program("parec");
+    test_support::ChildOptions options;
+    options.program = test_support::find_program("parec");
     options.arguments = {"--device=" + sink + ".monitor",
                          "--rate=" + std::to_string(recording_rate), "--channels=1",
                          "--format=s16le", "--raw",
@@ -19,7 +19,7 @@ SinkRecording::SinkRecording(const std::string& sink) {
     options.working_directory = scratch_.path();
     options.stdout_file = scratch_ / "recording.raw";
     options.stderr_file = scratch_ / "parec.err";
-    parec_ = std::make_unique<e2e::ChildProcess>(options);
+    parec_ = std::make_unique<test_support::ChildProcess>(options);
 }
 
 SinkRecording::~SinkRecording() = default;
@@ -27,8 +27,8 @@ SinkRecording::~SinkRecording() = default;
 std::vector<float> SinkRecording::stop(std::string& errors) {
     parec_->signal(SIGINT);
     parec_->wait(5s);
-    errors = e2e::read_file(scratch_ / "parec.err");
-    return e2e::channel_of_s16le(e2e::read_file(scratch_ / "recording.raw"), 1, 0);
+    errors = test_support::read_file(scratch_ / "parec.err");
+    return e2e::channel_of_s16le(test_support::read_file(scratch_ / "recording.raw"), 1, 0);
 }
 
 std::vector<float> sounding_blocks(const std::vector<float>& samples, double threshold) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/support/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/support/scratch_directory.h"
 
 namespace reliability {
@@ -29,7 +29,7 @@ class SinkRecording {
 
   private:
     test_support::ScratchDirectory scratch_{"sink-recording"};
-    std::unique_ptr<e2e::ChildProcess> parec_;
+    std::unique_ptr<test_support::ChildProcess> parec_;
 };
 
 // The recording's 10 ms blocks whose level is above the threshold, one after the other: what

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/audio/audio_engine.h"
-#include "sound_fixtures.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/unit/support/sound_fixtures.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // Runs where no sound server answers (CTest points PULSE_SERVER at a socket that does not exist).
 #include <gtest/gtest.h>
 
-#include "named_cases.h"
 #include "platform/audio/audio_engine.h"
 #include "platform/audio/mix_format.h"
-#include "sound_fixtures.h"
+#include "tests/support/case_name.h"
+#include "tests/unit/support/sound_fixtures.h"
 
 namespace {
 
-using sound_fixtures::CaseName;
+using test_support::CaseName;
 
 TEST(NoSoundServer, NoDefaultDeviceAndNothingOnStandardError) {
     sound_fixtures::StderrCapture capture;

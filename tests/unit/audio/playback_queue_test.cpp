@@ -11,18 +11,21 @@
 #include <thread>
 #include <vector>
 
-#include "named_cases.h"
 #include "platform/audio/audio_engine.h"
 #include "platform/audio/converted_music.h"
-#include "sound_fixtures.h"
 #include "src/held.h"
-#include "tests/e2e/support/sound_files.h"
 #include "tests/e2e/support/tone_analysis.h"
+#include "tests/support/case_name.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/sound_files.h"
+#include "tests/unit/support/sound_fixtures.h"
 
 namespace {
 
 using namespace sound_fixtures;
+using test_support::CaseName;
+using test_support::write_sound;
 using namespace std::chrono_literals;
 
 class PlaybackQueueTest : public testing::Test {
@@ -103,9 +106,9 @@ TEST_P(PlayedToItsEnd, AfterTheQueueIsReleasedTheMusicIsDroppedAtItsEnd) {
     write_sound(path, m.format, m.channels, m.sample_rate,
                 tones(frames, m.channels, m.sample_rate));
     if (m.kept < 1.0) {
-        auto bytes = read_bytes(path);
+        auto bytes = test_support::read_file(path);
         bytes.resize(static_cast<std::size_t>(bytes.size() * m.kept));
-        write_bytes(path, bytes);
+        test_support::write_file(path, bytes);
     }
     {
         auto queue = audio::PlaybackQueue::open(*device);
@@ -204,13 +207,13 @@ TEST_P(ConvertedAtItsRate, KeepsTheTonesPitchAndTheMusicsLength) {
     const TonePart& m = GetParam().music;
     const audio::MixFormat mix = GetParam().mix;
     const std::string path = (dir / "music.ogg").string();
-    const std::string wav = e2e::encode_tone({.sample_rate = m.sample_rate,
-                                              .channels = m.channels,
-                                              .frequency = m.hz,
-                                              .seconds = m.seconds,
-                                              .amplitude = 0.5},
-                                             e2e::SoundFormat::wav);
-    write_bytes(path, std::vector<unsigned char>(wav.begin(), wav.end()));
+    const std::string wav = test_support::encode_tone({.sample_rate = m.sample_rate,
+                                                       .channels = m.channels,
+                                                       .frequency = m.hz,
+                                                       .seconds = m.seconds,
+                                                       .amplitude = 0.5},
+                                                      test_support::SoundFormat::wav);
+    test_support::write_file(path, wav);
     const std::size_t keep = std::max<std::size_t>(1, mix.sample_rate / 48000);
     const double kept_rate = static_cast<double>(mix.sample_rate) / keep;
     const auto converted = sounding_part(converted_first_channel(path, mix, keep));
@@ -247,16 +250,16 @@ TEST_P(ChainedMusicConverted, EachLinkKeepsItsPitchAndLength) {
     std::string chained;
     double total = 0;
     for (const TonePart& link : links) {
-        chained += e2e::encode_tone({.sample_rate = link.sample_rate,
-                                     .channels = link.channels,
-                                     .frequency = link.hz,
-                                     .seconds = link.seconds,
-                                     .amplitude = 0.5},
-                                    e2e::SoundFormat::ogg_vorbis);
+        chained += test_support::encode_tone({.sample_rate = link.sample_rate,
+                                              .channels = link.channels,
+                                              .frequency = link.hz,
+                                              .seconds = link.seconds,
+                                              .amplitude = 0.5},
+                                             test_support::SoundFormat::ogg_vorbis);
         total += link.seconds;
     }
     const std::string path = (dir / "music.ogg").string();
-    write_bytes(path, std::vector<unsigned char>(chained.begin(), chained.end()));
+    test_support::write_file(path, chained);
     const audio::MixFormat mix{2, 48000};
     const auto converted = sounding_part(converted_first_channel(path, mix, 1));
 

@@ -1,6 +1,7 @@
-// Fixtures for the audio tests: sound files written at test time with libsndfile, hand-made
-// headers, and ways to watch a process from the outside (its open files, what it reads, what
-// it writes on standard error).
+// Fixtures for the unit tests of the music path (decoder and engine): test tones, the decoder
+// opened as the demo opens it and read to its end, and ways to watch the test process from the
+// outside (its open files, what it writes on standard error, what the release trace notes).
+// The sound files themselves are made with tests/support/sound_files.h. Test's main thread.
 #pragma once
 
 #include <cstdint>
@@ -14,20 +15,6 @@ namespace sound_fixtures {
 
 // Interleaved 16-bit samples of a different tone on each channel, at half of full scale.
 std::vector<std::int16_t> tones(std::size_t frames, int channels, int sample_rate);
-
-// Writes the samples with libsndfile in format (SF_FORMAT_... major type | subtype).
-void write_sound(const std::string& path, int format, int channels, int sample_rate,
-                 const std::vector<std::int16_t>& samples);
-// The same from floating-point samples, full scale at 1.0, written as they are (NaN included).
-void write_sound(const std::string& path, int format, int channels, int sample_rate,
-                 const std::vector<float>& samples);
-
-// A canonical 44-byte PCM WAV header, fields as given, however wrong.
-std::vector<unsigned char> wav_header(std::uint16_t channels, std::uint32_t sample_rate,
-                                      std::uint16_t bits, std::uint32_t data_bytes);
-
-void write_bytes(const std::string& path, const std::vector<unsigned char>& bytes);
-std::vector<unsigned char> read_bytes(const std::string& path);
 
 // The file through File, an 8192-byte buffered reader and the decoder, as the demo opens it;
 // the reader is first moved to start.
@@ -46,9 +33,6 @@ std::vector<std::int16_t> read_all(decode::MusicDecoder& music, std::size_t piec
 
 // How many of this process's descriptors are open on path.
 int descriptors_open_on(const std::string& path);
-
-// Bytes this process has taken with read calls so far (all threads).
-std::uint64_t bytes_read_by_process();
 
 // Everything written on standard error while it lives goes to a file instead.
 class StderrCapture {

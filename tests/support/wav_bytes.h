@@ -1,5 +1,6 @@
 // Hand-made RIFF/WAVE bytes for music files that libsndfile would never write: chunks whose
-// declared sizes lie, headers with impossible fields, chunks doubled or missing. Any thread.
+// declared sizes lie, headers with impossible fields, chunks doubled or missing. Depends on the
+// standard library only. Any thread.
 #pragma once
 
 #include <cstddef>
@@ -7,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace reliability {
+namespace test_support {
 
 std::string le16(std::uint16_t value);
 std::string le32(std::uint32_t value);
@@ -32,7 +33,11 @@ std::string fmt_body(const PcmFormat& format);
 // "RIFF", the size of what follows, "WAVE", then the chunks as given.
 std::string riff_wave(std::string_view chunks);
 
+// The canonical 44-byte header of a PCM WAV whose data chunk declares data_bytes, its fields as
+// given however wrong; the data itself is not part of it.
+std::string pcm_wav_header(const PcmFormat& format, std::uint32_t data_bytes);
+
 // Zero-valued 16-bit samples.
 std::string silent_pcm(std::size_t frames, std::uint16_t channels = 1);
 
-}  // namespace reliability
+}  // namespace test_support

@@ -4,12 +4,10 @@
 #include <algorithm>
 
 #include "platform/files/buffered_reader.h"
-#include "sound_fixtures.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/scratch_directory.h"
 
 namespace {
-
-using namespace sound_fixtures;
 
 // After a read larger than the buffer, which goes to the file directly, the buffer still holds
 // older bytes: a short seek back must not serve those as if they lay just behind the position.
@@ -18,7 +16,7 @@ TEST(BufferedReaderSeek, ShortSeekBackAfterAReadPastTheBufferGivesTheFilesBytes)
     std::vector<unsigned char> bytes(64 * 1024);
     for (std::size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<unsigned char>(i * 7 + i / 251);
-    write_bytes((dir / "data").string(), bytes);
+    test_support::write_bytes((dir / "data").string(), bytes);
     auto file = files::File::open_for_reading((dir / "data").string());
     ASSERT_TRUE(file.ok());
     files::BufferedReader reader(std::move(file).value());

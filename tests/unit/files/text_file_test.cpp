@@ -17,6 +17,7 @@
 
 #include "platform/files/text_file.h"
 #include "platform/files/utf8.h"
+#include "tests/support/case_name.h"
 #include "tests/support/scratch_directory.h"
 
 namespace {
@@ -236,6 +237,6 @@ INSTANTIATE_TEST_SUITE_P(
                        "failure: invalid input: not a regular file but a FIFO (named pipe)"},
         NotRegularCase{"ALinkToDevZeroIsNotReadWithoutEnd", Made::link_to_dev_zero,
                        "failure: invalid input: not a regular file but a character device"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName{});
 
 }  // namespace

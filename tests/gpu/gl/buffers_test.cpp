@@ -4,7 +4,7 @@
 
 #include "src/graphics_stages.h"
 #include "src/quad.h"
-#include "tests/gpu/host/display_fixture.h"
+#include "tests/gpu/gl/display_fixture.h"
 
 namespace {
 

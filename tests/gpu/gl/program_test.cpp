@@ -3,7 +3,7 @@
 #include "platform/gl/frame.h"
 #include "src/embedded_data.h"
 #include "src/graphics_stages.h"
-#include "tests/gpu/host/display_fixture.h"
+#include "tests/gpu/gl/display_fixture.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "tests/reliability/support/wav_bytes.h"
+#include "tests/support/wav_bytes.h"
 
-namespace reliability {
+namespace test_support {
 
 std::string le16(std::uint16_t value) {
     return {static_cast<char>(value & 0xff), static_cast<char>(value >> 8)};
@@ -35,8 +35,13 @@ std::string riff_wave(std::string_view chunks) {
            std::string(chunks);
 }
 
+std::string pcm_wav_header(const PcmFormat& format, std::uint32_t data_bytes) {
+    return "RIFF" + le32(36 + data_bytes) + "WAVE" + riff_chunk("fmt ", fmt_body(format)) +
+           riff_chunk_declaring("data", data_bytes, "");
+}
+
 std::string silent_pcm(std::size_t frames, std::uint16_t channels) {
     return std::string(frames * channels * 2, '\0');
 }
 
-}  // namespace reliability
+}  // namespace test_support

@@ -10,7 +10,7 @@
 #include "platform/gl/frame.h"
 #include "src/frame_loop.h"
 #include "src/graphics_stages.h"
-#include "tests/gpu/host/display_fixture.h"
+#include "tests/gpu/gl/display_fixture.h"
 
 namespace {
 

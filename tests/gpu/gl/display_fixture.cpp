@@ -1,4 +1,4 @@
-#include "tests/gpu/host/display_fixture.h"
+#include "tests/gpu/gl/display_fixture.h"
 
 #include "src/effect_program.h"
 #include "src/embedded_data.h"

@@ -9,14 +9,22 @@
 #include <limits>
 #include <random>
 
-#include "named_cases.h"
-#include "sound_fixtures.h"
 #include "src/held.h"
+#include "tests/support/bytes_read.h"
+#include "tests/support/case_name.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/sound_files.h"
+#include "tests/support/wav_bytes.h"
+#include "tests/unit/support/sound_fixtures.h"
 
 namespace {
 
 using namespace sound_fixtures;
+using test_support::CaseName;
+using test_support::read_bytes;
+using test_support::write_bytes;
+using test_support::write_sound;
 
 constexpr const char* unrecognised_prefix = "unrecognised audio format: ";
 
@@ -106,10 +114,18 @@ std::vector<unsigned char> first_bytes(std::vector<unsigned char> bytes, std::si
     return bytes;
 }
 
+// A hand-made 16-bit PCM header, fields as given however wrong.
+std::vector<unsigned char> header_bytes(std::uint16_t channels, std::uint32_t rate,
+                                        std::uint32_t data_bytes) {
+    const std::string header =
+        test_support::pcm_wav_header({.channels = channels, .sample_rate = rate}, data_bytes);
+    return {header.begin(), header.end()};
+}
+
 // A hand-made PCM header followed by as many data bytes as it declares.
 std::vector<unsigned char> crafted_wav(std::uint16_t channels, std::uint32_t rate) {
     const std::uint32_t data_bytes = 4000u * std::max<std::uint32_t>(channels, 1);
-    auto bytes = wav_header(channels, rate, 16, data_bytes);
+    auto bytes = header_bytes(channels, rate, data_bytes);
     bytes.resize(bytes.size() + data_bytes, 0x11);
     return bytes;
 }
@@ -165,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                 [] { return first_bytes(valid_bytes(SF_FORMAT_OGG | SF_FORMAT_VORBIS), 300); },
                 not_vorbis},
         Refused{"riff_wave_and_nothing_more",
-                [] { return first_bytes(wav_header(2, 44100, 16, 0), 12); }, bad_wav},
+                [] { return first_bytes(header_bytes(2, 44100, 0), 12); }, bad_wav},
         Refused{"wav_cut_inside_fmt",
                 [] { return first_bytes(valid_bytes(SF_FORMAT_WAV | SF_FORMAT_PCM_16), 24); },
                 bad_wav},
@@ -239,20 +255,15 @@ TEST_P(WavWithChunksBeforeItsData, DecodesItsSamples) {
     const std::string path = (dir / "music.ogg").string();
     const auto samples = tones(800, 1, 8000);
     write_sound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8000, samples);
-    auto bytes = read_bytes(path);
-    ASSERT_EQ(std::string(bytes.begin() + 36, bytes.begin() + 40), "data");
+    std::string bytes = test_support::read_file(path);
+    ASSERT_EQ(bytes.substr(36, 4), "data");
 
-    std::vector<unsigned char> chunk = {'j', 'u', 'n', 'k'};
-    for (int i = 0; i < 4; ++i)
-        chunk.push_back(static_cast<unsigned char>(GetParam().body >> 8 * i));
-    chunk.resize(chunk.size() + GetParam().body + GetParam().body % 2, 0);
-    std::vector<unsigned char> chunks;
-    for (int i = 0; i < GetParam().count; ++i)
-        chunks.insert(chunks.end(), chunk.begin(), chunk.end());
-    bytes.insert(bytes.begin() + 36, chunks.begin(), chunks.end());
-    const auto riff_size = static_cast<std::uint32_t>(bytes.size() - 8);
-    for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<unsigned char>(riff_size >> 8 * i);
-    write_bytes(path, bytes);
+    const std::string chunk = test_support::riff_chunk("junk", std::string(GetParam().body, '\0'));
+    std::string chunks;
+    for (int i = 0; i < GetParam().count; ++i) chunks += chunk;
+    bytes.insert(36, chunks);
+    bytes.replace(4, 4, test_support::le32(static_cast<std::uint32_t>(bytes.size() - 8)));
+    test_support::write_file(path, bytes);
 
     auto music = open_music(path);
     ASSERT_TRUE(music.ok()) << music.failure().description;
@@ -423,9 +434,10 @@ TEST_P(LongMusic, OpenReadsOnlyTheBeginning) {
     write_sound(path, GetParam().format, 2, 44100, tones(44100 * 60, 2, 44100));
     ASSERT_GT(read_bytes(path).size(), 3u * 64 * 1024);
 
-    const std::uint64_t before = bytes_read_by_process();
+    const std::uint64_t before = test_support::bytes_read_by(test_support::Reader::whole_process);
     auto music = open_music(path);
-    const std::uint64_t during_open = bytes_read_by_process() - before;
+    const std::uint64_t during_open =
+        test_support::bytes_read_by(test_support::Reader::whole_process) - before;
     ASSERT_TRUE(music.ok()) << music.failure().description;
     EXPECT_LT(during_open, 64u * 1024);
 }
