@@ -11,7 +11,8 @@
 #include <thread>
 
 #include "tests/e2e/expectations.h"
-#include "tests/e2e/support/child_process.h"
+#include "tests/support/case_name.h"
+#include "tests/support/child_process.h"
 #include "tests/e2e/support/demo_run.h"
 #include "tests/e2e/support/failure_report.h"
 #include "tests/e2e/support/x11_session.h"
@@ -72,25 +73,25 @@ TEST_P(DisplayConnectionLoss, EndsWithOneReportOfTheStepUnderWayAndStatus101) {
     test_support::ScratchDirectory scratch("display-loss");
     const auto work = scratch / "work";
     std::filesystem::create_directory(work);
-    e2e::write_file(work / "music.ogg", e2e::quiet_music());
-    e2e::ChildOptions options;
+    test_support::write_file(work / "music.ogg", e2e::quiet_music());
+    test_support::ChildOptions options;
     options.program = ONDREL_RELIABILITY_DEMO;
     options.working_directory = work;
     options.stdout_file = scratch / "stdout";
     options.stderr_file = scratch / "stderr";
     options.environment = {{"DISPLAY", server.display_name()}, {"ONDREL_BACKTRACE", std::nullopt}};
-    e2e::ChildProcess demo(options);
+    test_support::ChildProcess demo(options);
 
     std::optional<e2e::X11Session> x11(std::in_place, server.display_name());
     std::optional<e2e::WindowId> window;
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (demo.running() && std::chrono::steady_clock::now() < deadline &&
-           !(window && e2e::read_file(options.stdout_file) == e2e::progress_lines)) {
+           !(window && test_support::read_file(options.stdout_file) == e2e::progress_lines)) {
         if (!window) window = x11->find_viewable_window(e2e::window_title, demo.pid());
         std::this_thread::sleep_for(10ms);
     }
-    ASSERT_TRUE(window && e2e::read_file(options.stdout_file) == e2e::progress_lines)
-        << "the demo did not reach its frame loop: " << e2e::read_file(options.stderr_file);
+    ASSERT_TRUE(window && test_support::read_file(options.stdout_file) == e2e::progress_lines)
+        << "the demo did not reach its frame loop: " << test_support::read_file(options.stderr_file);
     // The demo is held still while its connection goes, so that the loss is whole before its
     // next request to the server, whatever step it was in, as for a demo busy drawing; otherwise
     // the loss would nearly always fall into the buffer swap's wait for the server.
@@ -100,8 +101,8 @@ TEST_P(DisplayConnectionLoss, EndsWithOneReportOfTheStepUnderWayAndStatus101) {
     demo.signal(SIGCONT);
 
     EXPECT_TRUE(e2e::ended_with(demo.wait(20s), 101));
-    EXPECT_EQ(e2e::read_file(options.stdout_file), e2e::progress_lines);
-    const std::string standard_error = e2e::read_file(options.stderr_file);
+    EXPECT_EQ(test_support::read_file(options.stdout_file), e2e::progress_lines);
+    const std::string standard_error = test_support::read_file(options.stderr_file);
     EXPECT_EQ(standard_error.find("X connection"), std::string::npos) << standard_error;
     const auto report = e2e::parse_failure_report(standard_error);
     ASSERT_TRUE(report) << "not exactly one failure report: " << standard_error;
@@ -116,7 +117,7 @@ const LossCase loss_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Reliability, DisplayConnectionLoss, ::testing::ValuesIn(loss_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_support::CaseName{});
 
 }  // namespace
 }  // namespace reliability

@@ -12,31 +12,31 @@ PrivateXServer::PrivateXServer() {
     // that descriptor once it takes connections: no race with other servers for a number, and
     // no guess at when it is ready.
     const auto number_file = scratch_ / "display";
-    e2e::ChildOptions options;
-    options.program = e2e::find_program("Xvfb");
+    test_support::ChildOptions options;
+    options.program = test_support::find_program("Xvfb");
     options.arguments = {"-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
     options.working_directory = scratch_.path();
     options.stdout_file = scratch_ / "stdout";
     options.stderr_file = scratch_ / "log";
     options.fd3_file = number_file;
-    server_ = std::make_unique<e2e::ChildProcess>(options);
+    server_ = std::make_unique<test_support::ChildProcess>(options);
 
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     for (;;) {
-        const std::string written = e2e::read_file(number_file);
+        const std::string written = test_support::read_file(number_file);
         if (written.ends_with('\n')) {
             display_name_ = ":" + written.substr(0, written.size() - 1);
             return;
         }
         if (!server_->running() || std::chrono::steady_clock::now() > deadline) {
             throw std::runtime_error("the private X server did not start: " +
-                                     e2e::read_file(scratch_ / "log"));
+                                     test_support::read_file(scratch_ / "log"));
         }
         std::this_thread::sleep_for(20ms);
     }
 }
 
-e2e::ExitStatus PrivateXServer::stop(int signal_number) {
+test_support::ExitStatus PrivateXServer::stop(int signal_number) {
     server_->signal(signal_number);
     return server_->wait(10s);
 }

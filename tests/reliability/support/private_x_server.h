@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "tests/e2e/support/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/support/scratch_directory.h"
 
 namespace reliability {
@@ -22,11 +22,11 @@ class PrivateXServer {
     const std::string& display_name() const { return display_name_; }
 
     // Sends the signal and waits until the server has ended.
-    e2e::ExitStatus stop(int signal_number);
+    test_support::ExitStatus stop(int signal_number);
 
   private:
     test_support::ScratchDirectory scratch_{"x-server"};
-    std::unique_ptr<e2e::ChildProcess> server_;
+    std::unique_ptr<test_support::ChildProcess> server_;
     std::string display_name_;
 };
 
