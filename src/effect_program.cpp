@@ -6,6 +6,7 @@
 #include "platform/files/text_file.h"
 #include "src/embedded_data.h"
 #include "src/failure_reports.h"
+#include "src/quad.h"
 #include "src/release_trace.h"
 
 namespace host {
@@ -15,6 +16,7 @@ gl::ProgramRequest effect_build_request(std::string_view vertex_text,
     return gl::ProgramRequest{
         .vertex_text = vertex_text,
         .fragment_text = fragment_text,
+        .vertex_binding = Vertex::binding(),
         .output_is_srgb = false,
         .program_sets_point_size = false,
     };

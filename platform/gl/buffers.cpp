@@ -10,11 +10,11 @@ namespace gl {
 namespace {
 
 // Makes a buffer on target holding data, and checks that the driver kept every byte.
-Result<BufferObject> upload(const Display& display, GLenum target, std::span<const std::byte> data) {
+Result<BufferName> upload(const Display& display, GLenum target, std::span<const std::byte> data) {
     display.make_current();
     GLuint name = 0;
     glGenBuffers(1, &name);
-    BufferObject buffer(display, name);
+    BufferName buffer(display, name);
     glBindBuffer(target, name);
     glBufferData(target, static_cast<GLsizeiptr>(data.size()), data.data(), GL_STATIC_DRAW);
     GLint64 size = -1;
@@ -35,13 +35,7 @@ Result<BufferObject> upload(const Display& display, GLenum target, std::span<con
 
 }  // namespace
 
-BufferObject::BufferObject(BufferObject&& other) noexcept
-    : display_(std::exchange(other.display_, nullptr)), name_(std::exchange(other.name_, 0)) {}
-
-BufferObject::~BufferObject() {
-    if (name_ == 0) return;
-    if (display_->make_current_for_release()) glDeleteBuffers(1, &name_);
-}
+void delete_buffer(const Display&, unsigned int name) { glDeleteBuffers(1, &name); }
 
 Result<VertexBuffer> VertexBuffer::create_raw(const Display& display,
                                               std::span<const std::byte> data,
@@ -51,15 +45,11 @@ Result<VertexBuffer> VertexBuffer::create_raw(const Display& display,
     return VertexBuffer(std::move(buffer).value(), std::move(binding), data.size());
 }
 
-VertexBuffer::~VertexBuffer() {}
-
 Result<IndexBuffer> IndexBuffer::create(const Display& display, PrimitiveType primitive,
                                         std::span<const std::uint16_t> indices) {
     auto buffer = upload(display, GL_ELEMENT_ARRAY_BUFFER, std::as_bytes(indices));
     if (!buffer) return buffer.failure();
     return IndexBuffer(std::move(buffer).value(), primitive, indices.size());
 }
-
-IndexBuffer::~IndexBuffer() {}
 
 }  // namespace gl

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/gl/object_name.h"
 #include "platform/result.h"
 
 namespace gl {
@@ -29,24 +30,8 @@ struct VertexBinding {
 
 enum class PrimitiveType { triangle_list };
 
-// Owns one GL buffer name; deletes it when released.
-class BufferObject {
-public:
-    BufferObject() = default;
-    BufferObject(const Display& display, unsigned int name) : display_(&display), name_(name) {}
-    BufferObject(BufferObject&& other) noexcept;
-    BufferObject& operator=(BufferObject&&) = delete;
-    BufferObject(const BufferObject&) = delete;
-    BufferObject& operator=(const BufferObject&) = delete;
-    ~BufferObject();
-
-    unsigned int name() const { return name_; }
-    bool empty() const { return name_ == 0; }
-
-private:
-    const Display* display_ = nullptr;
-    unsigned int name_ = 0;
-};
+void delete_buffer(const Display& display, unsigned int name);
+using BufferName = ObjectName<delete_buffer>;
 
 class VertexBuffer {
 public:
@@ -58,7 +43,7 @@ public:
                                            std::span<const std::byte> data, VertexBinding binding);
 
     VertexBuffer(VertexBuffer&&) noexcept = default;
-    ~VertexBuffer();
+    VertexBuffer& operator=(VertexBuffer&&) noexcept = default;
 
     unsigned int name() const { return buffer_.name(); }
     const VertexBinding& binding() const { return binding_; }
@@ -66,9 +51,9 @@ public:
     std::size_t vertex_count() const { return size_ / binding_.stride; }
 
 private:
-    VertexBuffer(BufferObject buffer, VertexBinding binding, std::size_t size)
+    VertexBuffer(BufferName buffer, VertexBinding binding, std::size_t size)
         : buffer_(std::move(buffer)), binding_(std::move(binding)), size_(size) {}
-    BufferObject buffer_;
+    BufferName buffer_;
     VertexBinding binding_;
     std::size_t size_;
 };
@@ -79,7 +64,7 @@ public:
                                       std::span<const std::uint16_t> indices);
 
     IndexBuffer(IndexBuffer&&) noexcept = default;
-    ~IndexBuffer();
+    IndexBuffer& operator=(IndexBuffer&&) noexcept = default;
 
     unsigned int name() const { return buffer_.name(); }
     PrimitiveType primitive() const { return primitive_; }
@@ -87,9 +72,9 @@ public:
     std::size_t size_in_bytes() const { return count_ * sizeof(std::uint16_t); }
 
 private:
-    IndexBuffer(BufferObject buffer, PrimitiveType primitive, std::size_t count)
+    IndexBuffer(BufferName buffer, PrimitiveType primitive, std::size_t count)
         : buffer_(std::move(buffer)), primitive_(primitive), count_(count) {}
-    BufferObject buffer_;
+    BufferName buffer_;
     PrimitiveType primitive_;
     std::size_t count_;
 };

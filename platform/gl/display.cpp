@@ -64,7 +64,9 @@ Result<Display> Display::build(shell::WindowRequest request, DebugOutput debug_o
         glEnable(GL_DEBUG_OUTPUT);
     }
     if (display.features().vertex_array_objects) {
-        glGenVertexArrays(1, &display.vertex_array_);
+        GLuint vertex_array = 0;
+        glGenVertexArrays(1, &vertex_array);
+        display.vertex_array_ = VertexArrayName(display, vertex_array);
     }
 
     GLenum pending = glGetError();
@@ -80,18 +82,29 @@ Result<Display> Display::build(shell::WindowRequest request, DebugOutput debug_o
     return display;
 }
 
+void delete_vertex_array(const Display&, unsigned int name) { glDeleteVertexArrays(1, &name); }
+
+// The vertex array's owner names the display that deletes it, so it is handed to this one.
 Display::Display(Display&& other) noexcept
     : window_(std::move(other.window_)),
       version_(other.version_),
       extensions_(std::move(other.extensions_)),
       features_(other.features_),
-      vertex_array_(std::exchange(other.vertex_array_, 0)),
-      enabled_attributes_(std::exchange(other.enabled_attributes_, 0)),
-      live_(std::exchange(other.live_, false)) {}
+      vertex_array_(*this, other.vertex_array_.hand_over()),
+      enabled_attributes_(std::exchange(other.enabled_attributes_, 0)) {}
 
-Display::~Display() {
-    if (!live_) return;
-    if (vertex_array_ != 0 && make_current_for_release()) glDeleteVertexArrays(1, &vertex_array_);
+Display& Display::operator=(Display&& other) noexcept {
+    if (this != &other) {
+        // The vertex array goes in its own context, before the window takes that away.
+        vertex_array_ = VertexArrayName();
+        window_ = std::move(other.window_);
+        version_ = other.version_;
+        extensions_ = std::move(other.extensions_);
+        features_ = other.features_;
+        vertex_array_ = VertexArrayName(*this, other.vertex_array_.hand_over());
+        enabled_attributes_ = std::exchange(other.enabled_attributes_, 0);
+    }
+    return *this;
 }
 
 Frame Display::begin_frame() {

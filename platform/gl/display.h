@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/gl/capabilities.h"
+#include "platform/gl/object_name.h"
 #include "platform/result.h"
 #include "platform/shell/window.h"
 
@@ -19,6 +20,9 @@ class Frame;
 
 enum class DebugOutput { off, on };
 
+void delete_vertex_array(const Display& display, unsigned int name);
+using VertexArrayName = ObjectName<delete_vertex_array>;
+
 class Display {
 public:
     // Has the shell make the window and context, takes the context over, loads the entry points
@@ -26,11 +30,11 @@ public:
     // the driver reports a pending error once set-up is done.
     static Result<Display> build(shell::WindowRequest request, DebugOutput debug_output);
 
+    // A move hands the window and its context over. What is made on a display names the display
+    // object itself, so a display moves only before anything is made on it; a move assignment
+    // first releases the display assigned to, as its destruction would.
     Display(Display&& other) noexcept;
-    Display& operator=(Display&&) = delete;
-    Display(const Display&) = delete;
-    Display& operator=(const Display&) = delete;
-    ~Display();
+    Display& operator=(Display&& other) noexcept;
 
     shell::FramebufferSize framebuffer_size() const { return window_.framebuffer_size(); }
 
@@ -58,7 +62,7 @@ public:
     const ContextFeatures& features() const { return features_; }
     bool srgb_capable() const { return window_.srgb_capable(); }
     // None (0) where the context has no vertex array objects: its own vertex state serves.
-    unsigned int vertex_array() const { return vertex_array_; }
+    unsigned int vertex_array() const { return vertex_array_.name(); }
     // The vertex attribute locations that the vertex array has enabled, a bit each. A draw leaves
     // its bindings in place for the next one and switches only the attributes that change:
     // undoing them after every draw made the driver rebuild its vertex state every frame.
@@ -77,9 +81,8 @@ private:
     ContextVersion version_;
     std::set<std::string> extensions_;
     ContextFeatures features_;
-    unsigned int vertex_array_ = 0;
+    VertexArrayName vertex_array_;
     std::uint64_t enabled_attributes_ = 0;
-    bool live_ = true;
 };
 
 }  // namespace gl

@@ -2,15 +2,13 @@
 
 #include <epoxy/gl.h>
 
-#include <bit>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
 
-#include "platform/gl/buffers.h"
 #include "platform/gl/display.h"
+#include "platform/gl/indexed_draw.h"
 #include "platform/gl/program.h"
 #include "platform/gl/texture.h"
 #include "platform/runtime/process_runtime.h"
@@ -18,7 +16,7 @@
 namespace gl {
 namespace {
 
-constexpr GLuint logo_texture_unit = 0;
+constexpr GLuint first_texture_unit = 0;
 
 struct Expected {
     GlslType type;
@@ -35,7 +33,7 @@ Expected expected_for(const UniformValue& value) {
 
 Result<Done> set_uniforms(const ContextFeatures& features, const Program& program,
                           const UniformSet& uniforms) {
-    GLuint next_unit = logo_texture_unit;
+    GLuint next_unit = first_texture_unit;
     for (const UniformValue& value : uniforms) {
         if (program.has_block(value.name)) {
             return Failure{std::string("uniform type mismatch: \"") + value.name +
@@ -135,30 +133,7 @@ Result<Done> Frame::draw(const VertexBuffer& vertices, const IndexBuffer& indice
     }
     apply_default_draw_state(*display_, program, size_);
 
-    if (display_->features().vertex_array_objects) glBindVertexArray(display_->vertex_array());
-    glBindBuffer(GL_ARRAY_BUFFER, vertices.name());
-    const VertexBinding& binding = vertices.binding();
-    std::uint64_t fed = 0;
-    for (const ActiveVariable& input : program.attributes()) {
-        for (const VertexAttribute& attribute : binding.attributes) {
-            if (input.name != attribute.name || input.location < 0) continue;
-            const auto location = static_cast<GLuint>(input.location);
-            glEnableVertexAttribArray(location);
-            glVertexAttribPointer(location, 2, GL_FLOAT, GL_FALSE,
-                                  static_cast<GLsizei>(binding.stride),
-                                  reinterpret_cast<const void*>(attribute.offset));
-            if (location < 64) fed |= std::uint64_t{1} << location;
-        }
-    }
-    // What an earlier program was fed and this one is not would read the buffer for nothing.
-    for (std::uint64_t stale = display_->enabled_attributes() & ~fed; stale != 0;
-         stale &= stale - 1) {
-        glDisableVertexAttribArray(static_cast<GLuint>(std::countr_zero(stale)));
-    }
-    display_->set_enabled_attributes(fed);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices.name());
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.index_count()), GL_UNSIGNED_SHORT,
-                   nullptr);
+    draw_indexed(*display_, vertices, indices, program);
     return Done{};
 }
 

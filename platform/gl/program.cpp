@@ -51,31 +51,28 @@ std::string info_log(GLuint object, GetParameter get_parameter, GetLog get_log) 
     return log;
 }
 
-// Owns one shader object for the length of a build.
-struct Shader {
-    GLuint name;
-    const ObjectCalls& calls;
-    Shader(GLenum stage, const ObjectCalls& calls) : name(glCreateShader(stage)), calls(calls) {}
-    ~Shader() { calls.delete_shader(name); }
-    Shader(const Shader&) = delete;
-    Shader& operator=(const Shader&) = delete;
-};
+void delete_shader(const Display& display, unsigned int name) {
+    object_calls(display).delete_shader(name);
+}
 
-Result<Done> compile(const Shader& shader, std::string_view text, const char* stage) {
+// A shader object lives for the length of a build.
+using ShaderName = ObjectName<delete_shader>;
+
+Result<Done> compile(const ObjectCalls& calls, GLuint shader, std::string_view text,
+                     const char* stage) {
     if (text.find('\0') != std::string_view::npos) {
         return Failure{std::string("compilation failed: the ") + stage +
                        " stage text holds a NUL byte"};
     }
     const GLchar* source = text.data();
     const GLint length = static_cast<GLint>(text.size());
-    glShaderSource(shader.name, 1, &source, &length);
-    glCompileShader(shader.name);
+    glShaderSource(shader, 1, &source, &length);
+    glCompileShader(shader);
     GLint compiled = GL_FALSE;
-    shader.calls.shader_parameter(shader.name, GL_COMPILE_STATUS, &compiled);
+    calls.shader_parameter(shader, GL_COMPILE_STATUS, &compiled);
     if (compiled != GL_TRUE) {
-        return Failure{
-            std::string("compilation failed: ") + stage + " stage: " +
-            info_log(shader.name, shader.calls.shader_parameter, shader.calls.shader_log)};
+        return Failure{std::string("compilation failed: ") + stage +
+                       " stage: " + info_log(shader, calls.shader_parameter, calls.shader_log)};
     }
     return Done{};
 }
@@ -140,17 +137,36 @@ std::vector<std::string> read_blocks(const ContextFeatures& features, const Obje
     return blocks;
 }
 
-Result<Done> check_vertex_inputs(const std::vector<ActiveVariable>& attributes) {
+// The GLSL type, as the driver names it, that a vertex stage reads a binding entry's data as.
+GLenum read_as(AttributeType type) {
+    switch (type) {
+        case AttributeType::float2: return GL_FLOAT_VEC2;
+    }
+    return GL_NONE;
+}
+
+const VertexAttribute* find_entry(const VertexBinding& binding, const std::string& name) {
+    for (const VertexAttribute& entry : binding.attributes) {
+        if (name == entry.name) return &entry;
+    }
+    return nullptr;
+}
+
+Result<Done> check_vertex_inputs(const std::vector<ActiveVariable>& attributes,
+                                 const VertexBinding& binding) {
     for (const ActiveVariable& attribute : attributes) {
         if (attribute.name.starts_with("gl_")) continue;
-        if (attribute.name != "position" && attribute.name != "tex_coords") {
+        const VertexAttribute* entry = find_entry(binding, attribute.name);
+        if (entry == nullptr) {
             return Failure{"unsupported vertex input: \"" + attribute.name +
                            "\" is not fed by the vertex buffer"};
         }
-        if (attribute.type != GlslType::vec2 || attribute.array_size != 1) {
+        const GLenum data_type = read_as(entry->type);
+        if (attribute.gl_type != data_type || attribute.array_size != 1) {
             return Failure{"unsupported vertex input: \"" + attribute.name + "\" is " +
                            glsl_type_name(attribute.gl_type) +
-                           (attribute.array_size != 1 ? " array" : "") + ", the data is one vec2"};
+                           (attribute.array_size != 1 ? " array" : "") + ", the data is one " +
+                           glsl_type_name(data_type)};
         }
     }
     return Done{};
@@ -191,73 +207,49 @@ std::string glsl_type_name(unsigned int gl_type) {
     }
 }
 
+void delete_program(const Display& display, unsigned int name) {
+    object_calls(display).delete_program(name);
+}
+
 Result<Program> Program::build(const Display& display, const ProgramRequest& request) {
     display.make_current();
     const ObjectCalls calls = object_calls(display);
-    Shader vertex(GL_VERTEX_SHADER, calls);
-    if (auto compiled = compile(vertex, request.vertex_text, "vertex"); !compiled) {
+    const ShaderName vertex(display, glCreateShader(GL_VERTEX_SHADER));
+    if (auto compiled = compile(calls, vertex.name(), request.vertex_text, "vertex"); !compiled) {
         return compiled.failure();
     }
-    Shader fragment(GL_FRAGMENT_SHADER, calls);
-    if (auto compiled = compile(fragment, request.fragment_text, "fragment"); !compiled) {
+    const ShaderName fragment(display, glCreateShader(GL_FRAGMENT_SHADER));
+    if (auto compiled = compile(calls, fragment.name(), request.fragment_text, "fragment");
+        !compiled) {
         return compiled.failure();
     }
 
-    Program program(display, glCreateProgram());
-    glAttachShader(program.name_, vertex.name);
-    glAttachShader(program.name_, fragment.name);
-    glLinkProgram(program.name_);
-    glDetachShader(program.name_, vertex.name);
-    glDetachShader(program.name_, fragment.name);
+    Program program(ProgramName(display, glCreateProgram()));
+    const GLuint name = program.name();
+    glAttachShader(name, vertex.name());
+    glAttachShader(name, fragment.name());
+    glLinkProgram(name);
+    glDetachShader(name, vertex.name());
+    glDetachShader(name, fragment.name());
     GLint linked = GL_FALSE;
-    calls.program_parameter(program.name_, GL_LINK_STATUS, &linked);
+    calls.program_parameter(name, GL_LINK_STATUS, &linked);
     if (linked != GL_TRUE) {
         return Failure{"linking failed: " +
-                       info_log(program.name_, calls.program_parameter, calls.program_log)};
+                       info_log(name, calls.program_parameter, calls.program_log)};
     }
 
-    program.attributes_ = read_actives(calls, program.name_, GL_ACTIVE_ATTRIBUTES,
-                                       GL_ACTIVE_ATTRIBUTE_MAX_LENGTH, glGetActiveAttrib,
-                                       glGetAttribLocation);
-    if (auto fed = check_vertex_inputs(program.attributes_); !fed) return fed.failure();
-    program.uniforms_ = read_actives(calls, program.name_, GL_ACTIVE_UNIFORMS,
-                                     GL_ACTIVE_UNIFORM_MAX_LENGTH, glGetActiveUniform,
-                                     glGetUniformLocation);
-    program.blocks_ = read_blocks(display.features(), calls, program.name_);
+    program.attributes_ =
+        read_actives(calls, name, GL_ACTIVE_ATTRIBUTES, GL_ACTIVE_ATTRIBUTE_MAX_LENGTH,
+                     glGetActiveAttrib, glGetAttribLocation);
+    if (auto fed = check_vertex_inputs(program.attributes_, request.vertex_binding); !fed) {
+        return fed.failure();
+    }
+    program.uniforms_ = read_actives(calls, name, GL_ACTIVE_UNIFORMS, GL_ACTIVE_UNIFORM_MAX_LENGTH,
+                                     glGetActiveUniform, glGetUniformLocation);
+    program.blocks_ = read_blocks(display.features(), calls, name);
     program.output_is_srgb_ = request.output_is_srgb;
     program.program_sets_point_size_ = request.program_sets_point_size;
     return program;
-}
-
-Program::Program(Program&& other) noexcept
-    : display_(std::exchange(other.display_, nullptr)),
-      name_(std::exchange(other.name_, 0)),
-      attributes_(std::move(other.attributes_)),
-      uniforms_(std::move(other.uniforms_)),
-      blocks_(std::move(other.blocks_)),
-      output_is_srgb_(other.output_is_srgb_),
-      program_sets_point_size_(other.program_sets_point_size_) {}
-
-Program& Program::operator=(Program&& other) noexcept {
-    if (this != &other) {
-        release();
-        display_ = std::exchange(other.display_, nullptr);
-        name_ = std::exchange(other.name_, 0);
-        attributes_ = std::move(other.attributes_);
-        uniforms_ = std::move(other.uniforms_);
-        blocks_ = std::move(other.blocks_);
-        output_is_srgb_ = other.output_is_srgb_;
-        program_sets_point_size_ = other.program_sets_point_size_;
-    }
-    return *this;
-}
-
-Program::~Program() { release(); }
-
-void Program::release() {
-    if (name_ == 0) return;
-    if (display_->make_current_for_release()) object_calls(*display_).delete_program(name_);
-    name_ = 0;
 }
 
 const ActiveVariable* Program::find_uniform(std::string_view name) const {

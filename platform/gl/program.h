@@ -6,8 +6,11 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "platform/gl/buffers.h"
+#include "platform/gl/object_name.h"
 #include "platform/result.h"
 
 namespace gl {
@@ -32,26 +35,31 @@ struct ActiveVariable {
 struct ProgramRequest {
     std::string_view vertex_text;
     std::string_view fragment_text;
+    // The records that the program is drawn with: every vertex input that the vertex stage reads
+    // must be an entry of theirs, read as the entry's type.
+    VertexBinding vertex_binding;
     // No tessellation, geometry or transform-feedback stages: the demo has none.
     bool output_is_srgb = false;           // default: no, the written colours are linear
     bool program_sets_point_size = false;  // default: no
 };
+
+// Through the context's own calls for shader objects, whichever forms it has.
+void delete_program(const Display& display, unsigned int name);
+using ProgramName = ObjectName<delete_program>;
 
 class Program {
 public:
     // Compiles and links the two stages. Fails when either text holds a NUL byte (a stage text
     // reaches the driver as one NUL-terminated string), when compiling or linking fails (the
     // description carries the driver's log), or when the vertex stage reads an input that the
-    // quad's buffers cannot feed: anything but "position" or "tex_coords", each a single vec2.
+    // request's vertex binding cannot feed: one that it has no entry for, or one that it reads
+    // as anything but a single value of the entry's type.
     static Result<Program> build(const Display& display, const ProgramRequest& request);
 
-    Program(Program&& other) noexcept;
-    Program& operator=(Program&& other) noexcept;
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
-    ~Program();
+    Program(Program&&) noexcept = default;
+    Program& operator=(Program&&) noexcept = default;
 
-    unsigned int name() const { return name_; }
+    unsigned int name() const { return name_.name(); }
     const std::vector<ActiveVariable>& attributes() const { return attributes_; }
     const std::vector<ActiveVariable>& uniforms() const { return uniforms_; }
     // Names of the program's uniform and storage blocks.
@@ -63,11 +71,9 @@ public:
     bool has_block(std::string_view name) const;
 
 private:
-    Program(const Display& display, unsigned int name) : display_(&display), name_(name) {}
-    void release();
+    explicit Program(ProgramName name) : name_(std::move(name)) {}
 
-    const Display* display_ = nullptr;
-    unsigned int name_ = 0;
+    ProgramName name_;
     std::vector<ActiveVariable> attributes_;
     std::vector<ActiveVariable> uniforms_;
     std::vector<std::string> blocks_;

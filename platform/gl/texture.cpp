@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <string>
-#include <utility>
 
 #include "platform/gl/display.h"
 
@@ -34,6 +33,8 @@ std::uint32_t full_mipmap_levels(std::uint32_t width, std::uint32_t height) {
     return levels;
 }
 
+void delete_texture(const Display&, unsigned int name) { glDeleteTextures(1, &name); }
+
 Result<Texture2d> Texture2d::create(const Display& display, const RawImage2d& image) {
     display.make_current();
     const std::uint32_t width = image.width, height = image.height;
@@ -61,7 +62,7 @@ Result<Texture2d> Texture2d::create(const Display& display, const RawImage2d& im
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     GLuint name = 0;
     glGenTextures(1, &name);
-    Texture2d texture(display, name, width, height, levels);
+    Texture2d texture(TextureName(display, name), width, height, levels);
     glBindTexture(GL_TEXTURE_2D, name);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
@@ -84,18 +85,6 @@ Result<Texture2d> Texture2d::create(const Display& display, const RawImage2d& im
     glBindTexture(GL_TEXTURE_2D, 0);
     if (glGetError() == GL_OUT_OF_MEMORY) return Failure{"out of memory: the texture's storage"};
     return texture;
-}
-
-Texture2d::Texture2d(Texture2d&& other) noexcept
-    : display_(std::exchange(other.display_, nullptr)),
-      name_(std::exchange(other.name_, 0)),
-      width_(other.width_),
-      height_(other.height_),
-      levels_(other.levels_) {}
-
-Texture2d::~Texture2d() {
-    if (name_ == 0) return;
-    if (display_->make_current_for_release()) glDeleteTextures(1, &name_);
 }
 
 }  // namespace gl

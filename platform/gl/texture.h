@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
+#include "platform/gl/object_name.h"
 #include "platform/result.h"
 
 namespace gl {
@@ -28,29 +30,27 @@ struct RawImage2d {
 // The number of levels of a full mipmap chain: floor(log2(max(width, height))) + 1.
 std::uint32_t full_mipmap_levels(std::uint32_t width, std::uint32_t height);
 
+void delete_texture(const Display& display, unsigned int name);
+using TextureName = ObjectName<delete_texture>;
+
 class Texture2d {
 public:
     // Any normalised (float-readable) colour format, not sRGB, mipmaps generated.
     static Result<Texture2d> create(const Display& display, const RawImage2d& image);
 
-    Texture2d(Texture2d&& other) noexcept;
-    Texture2d& operator=(Texture2d&&) = delete;
-    Texture2d(const Texture2d&) = delete;
-    Texture2d& operator=(const Texture2d&) = delete;
-    ~Texture2d();
+    Texture2d(Texture2d&&) noexcept = default;
+    Texture2d& operator=(Texture2d&&) noexcept = default;
 
-    unsigned int name() const { return name_; }
+    unsigned int name() const { return name_.name(); }
     std::uint32_t width() const { return width_; }
     std::uint32_t height() const { return height_; }
     std::uint32_t levels() const { return levels_; }
 
 private:
-    Texture2d(const Display& display, unsigned int name, std::uint32_t width, std::uint32_t height,
-              std::uint32_t levels)
-        : display_(&display), name_(name), width_(width), height_(height), levels_(levels) {}
+    Texture2d(TextureName name, std::uint32_t width, std::uint32_t height, std::uint32_t levels)
+        : name_(std::move(name)), width_(width), height_(height), levels_(levels) {}
 
-    const Display* display_ = nullptr;
-    unsigned int name_ = 0;
+    TextureName name_;
     std::uint32_t width_ = 0;
     std::uint32_t height_ = 0;
     std::uint32_t levels_ = 0;

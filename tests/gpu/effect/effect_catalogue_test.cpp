@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "src/embedded_data.h"
 #include "tests/gpu/effect/effect_gl.h"
 #include "tests/gpu/effect/effect_probe.h"
 #include "tests/support/case_name.h"
@@ -38,18 +37,16 @@ class EveryValue : public testing::TestWithParam<Build> {};
 TEST_P(EveryValue, BuildsAndDrawsAFinitePicture) {
     ASSERT_TRUE(effect_test::shared_context().ok()) << effect_test::shared_context().error();
     const Build& b = GetParam();
-    const effect_test::BuiltProgram built = effect_test::build_program(
-        embedded::effect_vertex_text(),
-        effect_test::fragment_text_with_switches(
-            {.sdf = std::to_string(b.scene), .show_distance_field = std::to_string(b.view)}));
-    ASSERT_EQ(built.error, "");
+    auto built = effect_test::build_fragment(effect_test::fragment_text_with_switches(
+        {.sdf = std::to_string(b.scene), .show_distance_field = std::to_string(b.view)}));
+    ASSERT_TRUE(built.ok()) << built.failure().description;
     const effect_test::Quad quad;
-    const effect_test::TextureName logo =
+    const gl::Texture2d logo =
         effect_test::make_logo_texture({{0, 0, effect_test::kLogoWidth, effect_test::kLogoHeight}});
     const effect_test::RenderTarget target(32, 24, effect_test::TargetFormat::Float);
-    effect_test::draw_effect(quad, built.program.get(), target,
+    effect_test::draw_effect(quad, built.value(), target,
                              {{"iGlobalTime", 1, {1.5f}}, {"iResolution", 2, {32.0f, 24.0f}}},
-                             logo.get());
+                             &logo);
     const std::vector<float> pixels = target.read_floats();
     int hits = 0;
     for (std::size_t i = 0; i < pixels.size(); i += 4) {
@@ -87,10 +84,10 @@ class ValueNamingNothing : public testing::TestWithParam<Refusal> {};
 TEST_P(ValueNamingNothing, StopsTheBuildWithAMessageNamingTheSwitch) {
     ASSERT_TRUE(effect_test::shared_context().ok()) << effect_test::shared_context().error();
     const Refusal& r = GetParam();
-    const effect_test::BuiltProgram built = effect_test::build_program(
-        embedded::effect_vertex_text(), effect_test::fragment_text_with_switches(r.switches));
-    EXPECT_TRUE(built.program.empty());
-    EXPECT_NE(built.error.find(r.message), std::string::npos) << built.error;
+    auto built = effect_test::build_fragment(effect_test::fragment_text_with_switches(r.switches));
+    ASSERT_FALSE(built.ok());
+    EXPECT_NE(built.failure().description.find(r.message), std::string::npos)
+        << built.failure().description;
 }
 
 const std::string kNoScene = "SDF names no scene";

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "src/embedded_data.h"
 #include "tests/gpu/effect/effect_gl.h"
 #include "tests/gpu/effect/effect_probe.h"
 #include "tests/gpu/effect/effect_reference.h"
@@ -386,16 +385,15 @@ TEST(DistanceFieldPicture, IsFiniteGreyOnTheForegroundAndBlackInTheBand) {
     ASSERT_TRUE(effect_test::shared_context().ok()) << effect_test::shared_context().error();
     constexpr int kWidth = 160, kHeight = 120;
     constexpr float kTime = 2.0f;
-    const effect_test::BuiltProgram built = effect_test::build_program(
-        embedded::effect_vertex_text(), effect_test::fragment_text_with_switches(kView));
-    ASSERT_EQ(built.error, "");
+    auto built = effect_test::build_fragment(effect_test::fragment_text_with_switches(kView));
+    ASSERT_TRUE(built.ok()) << built.failure().description;
     const effect_test::Quad quad;
-    const effect_test::TextureName logo =
+    const gl::Texture2d logo =
         effect_test::make_logo_texture({{0, 0, effect_test::kLogoWidth, effect_test::kLogoHeight}});
     const effect_test::RenderTarget target(kWidth, kHeight, effect_test::TargetFormat::Float);
     const std::vector<effect_test::Uniform> uniforms = {
         {"iGlobalTime", 1, {kTime}}, {"iResolution", 2, {float(kWidth), float(kHeight)}}};
-    effect_test::draw_effect(quad, built.program.get(), target, uniforms, logo.get());
+    effect_test::draw_effect(quad, built.value(), target, uniforms, &logo);
     const std::vector<float> picture = target.read_floats();
     const std::vector<Vec4> hits = probe(R"(void main() {
     vec3 origin;

@@ -1,66 +1,31 @@
-// Draws the effect's texts offscreen and reads the pixels back, for the effect's GPU tests:
-// move-only owners of GL names, a program built from two texts, the demo's quad, a render
-// target of floats or bytes, and a logo-like texture. Needs a current GL context
-// (gpu_test::OffscreenGl); everything runs on the test's thread.
+// Draws the effect's texts offscreen and reads the pixels back, for the effect's GPU tests: the
+// demo's quad in the wrapper's buffers, a render target of floats or bytes, a logo-like texture,
+// and a draw into a target with uniforms of any float vector type, which a frame (drawn on the
+// window, with the demo's uniform types) cannot do. Programs come from gpu_test::build_fragment.
+// Everything is made on the test program's display (gpu_test::program_display) and runs on the
+// test's thread.
 #pragma once
-
-#include <epoxy/gl.h>
 
 #include <array>
 #include <cstdint>
 #include <string>
-#include <string_view>
-#include <utility>
 #include <vector>
+
+#include "platform/gl/buffers.h"
+#include "platform/gl/display.h"
+#include "platform/gl/object_name.h"
+#include "platform/gl/program.h"
+#include "platform/gl/texture.h"
+#include "platform/result.h"
 
 namespace effect_test {
 
-template <void (*Delete)(GLuint)>
-class GlName {
-  public:
-    GlName() = default;
-    explicit GlName(GLuint id) : id_(id) {}
-    GlName(GlName&& other) noexcept : id_(std::exchange(other.id_, 0)) {}
-    GlName& operator=(GlName&& other) noexcept {
-        if (this != &other) {
-            reset();
-            id_ = std::exchange(other.id_, 0);
-        }
-        return *this;
-    }
-    GlName(const GlName&) = delete;
-    GlName& operator=(const GlName&) = delete;
-    ~GlName() { reset(); }
+// The test program's display, its context current.
+gl::Display& display();
 
-    GLuint get() const { return id_; }
-    bool empty() const { return id_ == 0; }
-
-  private:
-    void reset() {
-        if (id_ != 0) Delete(id_);
-        id_ = 0;
-    }
-    GLuint id_ = 0;
-};
-
-void delete_program(GLuint id);
-void delete_buffer(GLuint id);
-void delete_vertex_array(GLuint id);
-void delete_texture(GLuint id);
-void delete_framebuffer(GLuint id);
-
-using ProgramName = GlName<delete_program>;
-using BufferName = GlName<delete_buffer>;
-using VertexArrayName = GlName<delete_vertex_array>;
-using TextureName = GlName<delete_texture>;
-using FramebufferName = GlName<delete_framebuffer>;
-
-// An empty program and the driver's log when compiling or linking fails.
-struct BuiltProgram {
-    ProgramName program;
-    std::string error;
-};
-BuiltProgram build_program(std::string_view vertex_text, std::string_view fragment_text);
+// A program of the built-in vertex text and the given fragment text, built as the demo builds
+// its effect.
+Result<gl::Program> build_fragment(std::string_view fragment_text);
 
 using Vec4 = std::array<float, 4>;
 
@@ -72,19 +37,17 @@ struct Uniform {
     Vec4 value{};
 };
 
-// The demo's full-window quad, fed to "position" and "tex_coords".
-class Quad {
-  public:
+// The demo's full-window quad.
+struct Quad {
     Quad();
-    void draw(GLuint program) const;
-
-  private:
-    VertexArrayName vertex_array_;
-    BufferName vertices_;
-    BufferName indices_;
+    gl::VertexBuffer vertices;
+    gl::IndexBuffer indices;
 };
 
 enum class TargetFormat { Float, Bytes };
+
+void delete_framebuffer(const gl::Display& display, unsigned int name);
+using FramebufferName = gl::ObjectName<delete_framebuffer>;
 
 class RenderTarget {
   public:
@@ -92,7 +55,7 @@ class RenderTarget {
     int width() const { return width_; }
     int height() const { return height_; }
     bool complete() const { return complete_; }
-    GLuint framebuffer() const { return framebuffer_.get(); }
+    unsigned int framebuffer() const { return framebuffer_.name(); }
     // Rows from the bottom, four components a pixel.
     std::vector<float> read_floats() const;
     std::vector<std::uint8_t> read_bytes() const;
@@ -100,15 +63,15 @@ class RenderTarget {
   private:
     int width_;
     int height_;
-    TextureName colour_;
+    gl::TextureName colour_;
     FramebufferName framebuffer_;
     bool complete_ = false;
 };
 
 // Clears the target to opaque black, then draws the quad with the program, the uniforms and the
-// texture on unit 0 as "tex", over the whole target.
-void draw_effect(const Quad& quad, GLuint program, const RenderTarget& target,
-                 const std::vector<Uniform>& uniforms, GLuint texture);
+// texture (none: texture 0) on unit 0 as "tex", over the whole target.
+void draw_effect(const Quad& quad, const gl::Program& program, const RenderTarget& target,
+                 const std::vector<Uniform>& uniforms, const gl::Texture2d* texture);
 
 // A mark of a logo: a rectangle in texels, rows counted from the bottom (texture coordinate 0).
 struct TexelRect {
@@ -119,8 +82,7 @@ struct TexelRect {
 inline constexpr int kLogoWidth = 575;
 inline constexpr int kLogoHeight = 200;
 
-// White RGBA with alpha 255 and black marks, uploaded as the demo uploads its logo: repeat wrap,
-// linear magnification, linear-mipmap-linear minification, a generated mipmap chain.
-TextureName make_logo_texture(const std::vector<TexelRect>& marks);
+// White RGBA with alpha 255 and black marks, made as the demo makes its logo texture.
+gl::Texture2d make_logo_texture(const std::vector<TexelRect>& marks);
 
 }  // namespace effect_test

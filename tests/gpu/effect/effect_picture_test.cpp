@@ -94,33 +94,32 @@ class PictureTest : public testing::TestWithParam<PictureCase> {
   protected:
     // What every draw of the suite shares: the program of the embedded texts, the quad, the logo.
     struct Kit {
-        effect_test::BuiltProgram effect;
+        Result<gl::Program> effect;
         effect_test::Quad quad;
-        effect_test::TextureName logo;
+        gl::Texture2d logo;
     };
 
     static void SetUpTestSuite() {
         if (!effect_test::shared_context().ok()) return;
         kit_ = std::make_unique<Kit>(
-            Kit{effect_test::build_program(embedded::effect_vertex_text(),
-                                           embedded::effect_fragment_text()),
-                effect_test::Quad(), effect_test::make_logo_texture({kMark})});
+            Kit{effect_test::build_fragment(embedded::effect_fragment_text()), effect_test::Quad(),
+                effect_test::make_logo_texture({kMark})});
     }
     static void TearDownTestSuite() { kit_.reset(); }
 
     void SetUp() override {
         ASSERT_TRUE(effect_test::shared_context().ok()) << effect_test::shared_context().error();
-        ASSERT_EQ(kit_->effect.error, "");
+        ASSERT_TRUE(kit_->effect.ok()) << kit_->effect.failure().description;
     }
 
     static Picture draw(int width, int height, float time, effect_test::TargetFormat format) {
         effect_test::RenderTarget target(width, height, format);
         EXPECT_TRUE(target.complete());
         effect_test::draw_effect(
-            kit_->quad, kit_->effect.program.get(), target,
+            kit_->quad, kit_->effect.value(), target,
             {{"iGlobalTime", 1, {time}},
              {"iResolution", 2, {static_cast<float>(width), static_cast<float>(height)}}},
-            kit_->logo.get());
+            &kit_->logo);
         Picture picture{width, height, {}, {}, {}};
         if (format == effect_test::TargetFormat::Float) {
             picture.floats = target.read_floats();

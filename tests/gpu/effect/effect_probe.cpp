@@ -10,11 +10,7 @@
 
 namespace effect_test {
 
-gpu_test::OffscreenGl& shared_context() {
-    static gpu_test::OffscreenGl context;
-    context.make_current();
-    return context;
-}
+gpu_test::TestDisplay& shared_context() { return gpu_test::program_display(); }
 
 namespace {
 
@@ -47,18 +43,22 @@ std::string fragment_text_with_main(std::string_view probe_main, const Switches&
 }
 
 FragmentProbe::FragmentProbe(std::string_view probe_main, const Switches& switches) {
-    BuiltProgram built = build_program(embedded::effect_vertex_text(),
-                                       fragment_text_with_main(probe_main, switches));
-    program_ = std::move(built.program);
-    error_ = std::move(built.error);
+    auto built = build_fragment(fragment_text_with_main(probe_main, switches));
+    if (built) {
+        program_.emplace(std::move(built).value());
+    } else {
+        error_ = built.failure().description;
+    }
 }
 
 std::vector<Vec4> FragmentProbe::run(int width, int height,
                                      const std::vector<Uniform>& uniforms) const {
+    std::vector<Vec4> pixels(static_cast<std::size_t>(width) * height);
+    // A probe that does not build says so through error(); its pixels stay zero.
+    if (!program_) return pixels;
     RenderTarget target(width, height, TargetFormat::Float);
-    draw_effect(quad_, program_.get(), target, uniforms, 0);
+    draw_effect(quad_, *program_, target, uniforms, nullptr);
     const std::vector<float> floats = target.read_floats();
-    std::vector<Vec4> pixels(floats.size() / 4);
     for (std::size_t i = 0; i < pixels.size(); ++i) {
         pixels[i] = {floats[4 * i], floats[4 * i + 1], floats[4 * i + 2], floats[4 * i + 3]};
     }

@@ -1,22 +1,24 @@
 // Runs pieces of the built-in fragment text on the GPU: the embedded text with only its `main`
 // replaced, so that every other function is exactly what the demo draws with. A probe `main`
 // reads its inputs from the uniforms `probeA`, `probeB` and `probeC` (and the effect's own
-// uniforms) and writes its result to gl_FragColor, which lands unclamped in a float target. Needs a
-// current GL context; runs on the test's thread.
+// uniforms) and writes its result to gl_FragColor, which lands unclamped in a float target. Made
+// on the test program's display; runs on the test's thread.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/gl/program.h"
 #include "tests/gpu/effect/effect_gl.h"
 #include "tests/gpu/effect/effect_reference.h"
-#include "tests/gpu/support/offscreen_gl.h"
+#include "tests/gpu/gl/display_fixture.h"
 
 namespace effect_test {
 
-// The one GL context of a test program, made on first use.
-gpu_test::OffscreenGl& shared_context();
+// The one display of a test program, built on first use; its context current on return.
+gpu_test::TestDisplay& shared_context();
 
 // The two compile-time switches of the fragment text, as the text spells their values; the
 // defaults are the built-in text's own.
@@ -43,9 +45,9 @@ class FragmentProbe {
     Vec4 evaluate(float time, Vec4 a, Vec4 b = {}, Vec4 c = {}) const;
 
   private:
-    gpu_test::OffscreenGl* context_ = &shared_context();  // current before any GL name is made
+    gpu_test::TestDisplay* context_ = &shared_context();  // current before any GL name is made
     Quad quad_;
-    ProgramName program_;
+    std::optional<gl::Program> program_;  // none when the build failed
     std::string error_;
 };
 

@@ -6,28 +6,33 @@
 
 namespace gpu_test {
 
-std::unique_ptr<gl::Display> DisplayTest::display_;
-std::string DisplayTest::failure_;
-
-void DisplayTest::SetUpTestSuite() {
+TestDisplay::TestDisplay() {
     auto built = gl::Display::build(host::make_window_request(), gl::DebugOutput::off);
     if (built) {
-        display_ = std::make_unique<gl::Display>(std::move(built).value());
+        display_.emplace(std::move(built).value());
     } else {
-        failure_ = built.failure().description;
+        failure_ = "no display (is DISPLAY set to an X server?): " + built.failure().description;
     }
 }
 
-void DisplayTest::TearDownTestSuite() { display_.reset(); }
-
-void DisplayTest::SetUp() {
-    ASSERT_TRUE(display_ != nullptr) << "no display (is DISPLAY set to an X server?): " << failure_;
-    display_->make_current();
+TestDisplay& program_display() {
+    static TestDisplay display;
+    if (display.ok()) display.display().make_current();
+    return display;
 }
 
-Result<gl::Program> DisplayTest::build_fragment(std::string_view fragment_text) {
-    return gl::Program::build(*display_, host::effect_build_request(embedded::effect_vertex_text(),
-                                                                    fragment_text));
+Result<gl::Program> build_fragment(const gl::Display& display, std::string_view fragment_text) {
+    return gl::Program::build(
+        display, host::effect_build_request(embedded::effect_vertex_text(), fragment_text));
+}
+
+void DisplayTest::SetUpTestSuite() { suite_display_.emplace(); }
+
+void DisplayTest::TearDownTestSuite() { suite_display_.reset(); }
+
+void DisplayTest::SetUp() {
+    ASSERT_TRUE(suite_display_->ok()) << suite_display_->error();
+    display().make_current();
 }
 
 }  // namespace gpu_test

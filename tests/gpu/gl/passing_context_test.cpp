@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/gl/frame.h"
+#include "src/effect_program.h"
 #include "src/frame_loop.h"
 #include "src/graphics_stages.h"
 #include "tests/gpu/gl/display_fixture.h"
@@ -63,7 +64,8 @@ TEST_F(PassingContext, EveryStepOfTheDemoDrawsAndLeavesNoErrorPending) {
     gl::VertexBuffer vertices = host::make_vertex_buffer(display());
     gl::IndexBuffer indices = host::make_index_buffer(display());
     EXPECT_TRUE(no_error_pending("the buffers' creation"));
-    auto program = gl::Program::build(display(), {vertex_text, fragment_text});
+    auto program =
+        gl::Program::build(display(), host::effect_build_request(vertex_text, fragment_text));
     ASSERT_TRUE(program.ok()) << program.failure().description;
     EXPECT_TRUE(no_error_pending("the program's build"));
 
@@ -86,14 +88,16 @@ TEST_F(PassingContext, EveryStepOfTheDemoDrawsAndLeavesNoErrorPending) {
     EXPECT_NEAR(pixel[2], 128, 1);
     EXPECT_EQ(pixel[3], 255);
 
-    program = gl::Program::build(display(), {vertex_text, fragment_text});
+    program = gl::Program::build(display(), host::effect_build_request(vertex_text, fragment_text));
     ASSERT_TRUE(program.ok()) << program.failure().description;
     EXPECT_TRUE(no_error_pending("a program's replacement"));
 }
 
 TEST_F(PassingContext, AStageThatDoesNotCompileFailsWithTheDriversLog) {
     auto program = gl::Program::build(
-        display(), {vertex_text, "#version 110\nvoid main() { gl_FragColor = undefined_name; }\n"});
+        display(),
+        host::effect_build_request(
+            vertex_text, "#version 110\nvoid main() { gl_FragColor = undefined_name; }\n"));
     ASSERT_FALSE(program.ok());
     const std::string& description = program.failure().description;
     EXPECT_TRUE(description.starts_with("compilation failed: fragment stage: ")) << description;

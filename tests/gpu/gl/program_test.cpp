@@ -1,6 +1,7 @@
 #include <epoxy/gl.h>
 
 #include "platform/gl/frame.h"
+#include "src/effect_program.h"
 #include "src/embedded_data.h"
 #include "src/graphics_stages.h"
 #include "tests/gpu/gl/display_fixture.h"
@@ -42,7 +43,7 @@ class ProgramRefused : public DisplayTest, public testing::WithParamInterface<Re
 TEST_P(ProgramRefused, FailsWithADescriptionThatSaysWhy) {
     const RefusedCase& c = GetParam();
     const std::string vertex = c.vertex.empty() ? std::string(embedded::effect_vertex_text()) : c.vertex;
-    auto program = gl::Program::build(display(), gl::ProgramRequest{vertex, c.fragment});
+    auto program = gl::Program::build(display(), host::effect_build_request(vertex, c.fragment));
     ASSERT_FALSE(program.ok()) << c.why;
     EXPECT_NE(program.failure().description.find(c.description_part), std::string::npos)
         << c.why << ": " << program.failure().description;
@@ -82,7 +83,8 @@ TEST_F(ProgramBuild, VertexStageReadingOnlyPositionBuilds) {
     const std::string vertex =
         "#version 150\nin vec2 position;\nout vec2 v_tex_coords;\n"
         "void main() { v_tex_coords = position; gl_Position = vec4(position, 0, 1); }\n";
-    auto program = gl::Program::build(display(), gl::ProgramRequest{vertex, plain_fragment});
+    auto program =
+        gl::Program::build(display(), host::effect_build_request(vertex, plain_fragment));
     ASSERT_TRUE(program.ok()) << program.failure().description;
     EXPECT_EQ(program.value().attributes().size(), 1u);
 }
@@ -118,8 +120,8 @@ Result<Done> draw_program(gl::Display& display, const gl::Program& program,
 // The same with a program built from the built-in vertex text and the given fragment text.
 Result<Done> draw_with(gl::Display& display, const std::string& fragment,
                        const gl::UniformSet& uniforms, std::vector<unsigned char>* pixels = nullptr) {
-    auto program = gl::Program::build(display, gl::ProgramRequest{embedded::effect_vertex_text(),
-                                                                  fragment});
+    auto program = gl::Program::build(
+        display, host::effect_build_request(embedded::effect_vertex_text(), fragment));
     if (!program) return program.failure();
     return draw_program(display, program.value(), uniforms, pixels);
 }
@@ -209,9 +211,10 @@ TEST_F(ProgramBuild, DrawsAfterAnotherProgramFeedOnlyTheirOwnAttributes) {
         "void main() { v_tex_coords = tex_coords;"
         " gl_Position = vec4(tex_coords * 2.0 - 1.0, 0.0, 1.0); }\n";
     auto both = gl::Program::build(
-        display(), gl::ProgramRequest{embedded::effect_vertex_text(), coordinates_fragment});
-    auto one = gl::Program::build(display(),
-                                  gl::ProgramRequest{tex_coords_only, coordinates_fragment});
+        display(),
+        host::effect_build_request(embedded::effect_vertex_text(), coordinates_fragment));
+    auto one = gl::Program::build(
+        display(), host::effect_build_request(tex_coords_only, coordinates_fragment));
     ASSERT_TRUE(both.ok()) << both.failure().description;
     ASSERT_TRUE(one.ok()) << one.failure().description;
     ASSERT_EQ(one.value().attributes().size(), 1u);
