@@ -42,9 +42,6 @@ public:
     static Result<VertexBuffer> create_raw(const Display& display,
                                            std::span<const std::byte> data, VertexBinding binding);
 
-    VertexBuffer(VertexBuffer&&) noexcept = default;
-    VertexBuffer& operator=(VertexBuffer&&) noexcept = default;
-
     unsigned int name() const { return buffer_.name(); }
     const VertexBinding& binding() const { return binding_; }
     std::size_t size_in_bytes() const { return size_; }
@@ -62,9 +59,6 @@ class IndexBuffer {
 public:
     static Result<IndexBuffer> create(const Display& display, PrimitiveType primitive,
                                       std::span<const std::uint16_t> indices);
-
-    IndexBuffer(IndexBuffer&&) noexcept = default;
-    IndexBuffer& operator=(IndexBuffer&&) noexcept = default;
 
     unsigned int name() const { return buffer_.name(); }
     PrimitiveType primitive() const { return primitive_; }

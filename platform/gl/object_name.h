@@ -1,6 +1,7 @@
 // OpenGL object wrapper, the owner of one GL object name: every wrapper object that holds a name
-// of the display's context holds it in one of these, which deletes it with its delete function.
-// It cannot be copied; a move leaves the source empty, and an empty owner deletes nothing.
+// of the display's context holds it in one of these, which deletes it with its delete function,
+// and so moves as this does. It cannot be copied; a move leaves the source empty, a move
+// assignment deletes the name held until then, and an empty owner deletes nothing.
 // Main thread only.
 #pragma once
 

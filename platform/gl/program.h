@@ -56,9 +56,6 @@ public:
     // as anything but a single value of the entry's type.
     static Result<Program> build(const Display& display, const ProgramRequest& request);
 
-    Program(Program&&) noexcept = default;
-    Program& operator=(Program&&) noexcept = default;
-
     unsigned int name() const { return name_.name(); }
     const std::vector<ActiveVariable>& attributes() const { return attributes_; }
     const std::vector<ActiveVariable>& uniforms() const { return uniforms_; }

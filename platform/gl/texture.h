@@ -38,9 +38,6 @@ public:
     // Any normalised (float-readable) colour format, not sRGB, mipmaps generated.
     static Result<Texture2d> create(const Display& display, const RawImage2d& image);
 
-    Texture2d(Texture2d&&) noexcept = default;
-    Texture2d& operator=(Texture2d&&) noexcept = default;
-
     unsigned int name() const { return name_.name(); }
     std::uint32_t width() const { return width_; }
     std::uint32_t height() const { return height_; }
