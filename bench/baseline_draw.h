@@ -11,7 +11,7 @@
 namespace bench {
 
 class BaselineDraw {
-public:
+  public:
     // Compiles and links the built-in texts and uploads the quad; the reason on failure.
     static std::optional<BaselineDraw> make(std::string& failure);
 
@@ -26,7 +26,7 @@ public:
     void bind(unsigned int texture) const;
     void draw(float global_time, float width, float height) const;
 
-private:
+  private:
     BaselineDraw() = default;
 
     unsigned int program_ = 0;

@@ -122,9 +122,9 @@ struct DemoObjects {
 };
 
 void draw_or_fail(DemoObjects& demo, gl::Frame& frame, const gl::Program& program) {
-    if (auto drawn = frame.draw(demo.vertices, demo.indices, program,
-                                host::frame_uniforms(demo.logo, demo.global_time(),
-                                                     demo.resolution));
+    if (auto drawn =
+            frame.draw(demo.vertices, demo.indices, program,
+                       host::frame_uniforms(demo.logo, demo.global_time(), demo.resolution));
         !drawn) {
         runtime::raise_fatal("draw: " + drawn.failure().description);
     }
@@ -260,8 +260,8 @@ void print_frame_steps(Sides& sides, int blocks, int frames) {
         }
     }
     auto us = [&](Step step) { return fixed(median(times[step]), 1); };
-    print_row({"Host frame by step, " + conditions() +
-                   " (median µs of each step; " + std::to_string(blocks * frames) +
+    print_row({"Host frame by step, " + conditions() + " (median µs of each step; " +
+                   std::to_string(blocks * frames) +
                    " frames a side): effect reload (the failing open of \"effect1.vert\") / "
                    "begin and clear / draw / finish / take events; baseline: draw / swap",
                us(reload) + " / " + us(begin_and_clear) + " / " + us(draw) + " / " + us(finish) +
@@ -289,10 +289,11 @@ void run_overhead() {
     const Interleaved cleared = interleave(
         options.pairs, [&] { return sides.baseline_block(options.frames, true); },
         [&] { return sides.demo_block(options.frames); });
-    print_row({"Host overhead per frame, the same, against the baseline with the frame's clear "
-               "added (one glClear of the colour buffer before its draw)",
-               fixed(median(cleared.b), 4), fixed(median(cleared.a), 4),
-               spread(cleared.ratios) + "; " + excess_us(median(cleared.excesses)), "", ""});
+    print_row(
+        {"Host overhead per frame, the same, against the baseline with the frame's clear "
+         "added (one glClear of the colour buffer before its draw)",
+         fixed(median(cleared.b), 4), fixed(median(cleared.a), 4),
+         spread(cleared.ratios) + "; " + excess_us(median(cleared.excesses)), "", ""});
     print_frame_steps(sides, options.pairs, options.frames);
 }
 

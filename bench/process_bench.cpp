@@ -290,11 +290,12 @@ int run_startup(const Tools& tools, const std::string& music, const fs::path& wo
     const SideRuns logo =
         run_pairs(tools, work / "cache-off-logo", music, {{"MESA_SHADER_CACHE_DISABLE", "true"}},
                   pairs, seconds, "--mipmapped-logo");
-    print_row({"Start-up, the same with the shader cache off, against the baseline that also makes "
-               "a texture of the logo's size with OpenGL's mipmap generation (median ms; " +
-                   counts + ")",
-               fixed(median(first_frames_ms(logo.demo)), 1),
-               fixed(median(first_frames_ms(logo.baseline)), 1), spread(logo.ratios), "", ""});
+    print_row(
+        {"Start-up, the same with the shader cache off, against the baseline that also makes "
+         "a texture of the logo's size with OpenGL's mipmap generation (median ms; " +
+             counts + ")",
+         fixed(median(first_frames_ms(logo.demo)), 1),
+         fixed(median(first_frames_ms(logo.baseline)), 1), spread(logo.ratios), "", ""});
     const std::vector<double> cold_stages = stage_medians(cold.demo);
     const std::vector<double> warm_stages = stage_medians(warm.demo);
     for (std::size_t stage = 0; stage < cold_stages.size(); ++stage) {

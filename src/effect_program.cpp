@@ -23,8 +23,9 @@ gl::ProgramRequest effect_build_request(std::string_view vertex_text,
 }
 
 gl::Program build_builtin_effect(const gl::Display& display) {
-    auto built = gl::Program::build(display, effect_build_request(embedded::effect_vertex_text(),
-                                                                  embedded::effect_fragment_text()));
+    auto built = gl::Program::build(
+        display,
+        effect_build_request(embedded::effect_vertex_text(), embedded::effect_fragment_text()));
     if (!built) report_program_build_failure(built.failure());
     return std::move(built).value();
 }
@@ -34,7 +35,8 @@ void reload_effect(const gl::Display& display, gl::Program& current) {
     if (!vertex) return;
     auto fragment = files::read_text_file(effect_fragment_path);
     if (!fragment) return;
-    auto built = gl::Program::build(display, effect_build_request(vertex.value(), fragment.value()));
+    auto built =
+        gl::Program::build(display, effect_build_request(vertex.value(), fragment.value()));
     if (!built) return;
     current = std::move(built).value();
     // The program replaced was the main routine's, released as it is at the exit.

@@ -14,7 +14,8 @@ inline constexpr const char* effect_vertex_path = "effect1.vert";
 inline constexpr const char* effect_fragment_path = "effect1.frag";
 
 // The request of both builds; only the texts differ. The program must match the quad's vertices.
-gl::ProgramRequest effect_build_request(std::string_view vertex_text, std::string_view fragment_text);
+gl::ProgramRequest effect_build_request(std::string_view vertex_text,
+                                        std::string_view fragment_text);
 
 gl::Program build_builtin_effect(const gl::Display& display);
 

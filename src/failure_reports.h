@@ -27,11 +27,12 @@ std::string step_failure_message(const char* step_message, const Failure& failur
                                       std::source_location where = std::source_location::current());
 
 // A required step without a message of its own returned a failure.
-[[noreturn]] void report_failed_result(const Failure& failure,
-                                       std::source_location where = std::source_location::current());
+[[noreturn]] void report_failed_result(
+    const Failure& failure, std::source_location where = std::source_location::current());
 
 // A value that had to be present was absent.
-[[noreturn]] void report_missing_value(std::source_location where = std::source_location::current());
+[[noreturn]] void report_missing_value(
+    std::source_location where = std::source_location::current());
 
 // The start-up build of the effect program failed.
 [[noreturn]] void report_program_build_failure(

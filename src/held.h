@@ -12,7 +12,7 @@ namespace host {
 
 // Notes its label when it goes, unless it was moved from or cancelled.
 class ReleaseNote {
-public:
+  public:
     explicit ReleaseNote(const char* label) : label_(label) {}
     ReleaseNote(ReleaseNote&& other) noexcept : label_(std::exchange(other.label_, nullptr)) {}
     ReleaseNote& operator=(ReleaseNote&&) = delete;
@@ -22,13 +22,13 @@ public:
 
     void cancel() { label_ = nullptr; }
 
-private:
+  private:
     const char* label_;
 };
 
 template <class T>
 class Held {
-public:
+  public:
     Held(const char* label, T object) : note_(label), object_(std::move(object)) {}
     Held(Held&&) noexcept = default;
     Held& operator=(Held&&) = delete;
@@ -44,7 +44,7 @@ public:
         return std::move(object_);
     }
 
-private:
+  private:
     // Declared before the object, so it goes after it: the note follows the release it names.
     ReleaseNote note_;
     T object_;

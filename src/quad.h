@@ -15,10 +15,9 @@ struct Vertex {
     float tex_coords[2];  // u, v
 
     static gl::VertexBinding binding() {
-        return gl::VertexBinding{
-            {{"position", 0, gl::AttributeType::float2},
-             {"tex_coords", 8, gl::AttributeType::float2}},
-            sizeof(Vertex)};
+        return gl::VertexBinding{{{"position", 0, gl::AttributeType::float2},
+                                  {"tex_coords", 8, gl::AttributeType::float2}},
+                                 sizeof(Vertex)};
     }
 };
 static_assert(sizeof(Vertex) == 16);

@@ -28,7 +28,8 @@ Window find(Display* display, Window parent, const std::string& title) {
     unsigned int count = 0;
     if (XQueryTree(display, parent, &root, &up, &children, &count) == 0) return 0;
     Window found = 0;
-    for (unsigned int i = 0; i < count && found == 0; ++i) found = find(display, children[i], title);
+    for (unsigned int i = 0; i < count && found == 0; ++i)
+        found = find(display, children[i], title);
     if (children != nullptr) XFree(children);
     return found;
 }

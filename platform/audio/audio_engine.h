@@ -17,7 +17,7 @@
 namespace audio {
 
 class OutputDevice {
-public:
+  public:
     // The sound server's default playback device, or none when the audio system cannot start,
     // has no output device, or its server does not answer within the bound.
     static std::optional<OutputDevice> default_device();
@@ -28,14 +28,14 @@ public:
 
     struct State;
 
-private:
+  private:
     explicit OutputDevice(std::unique_ptr<State> state);
     std::unique_ptr<State> state_;
     friend class PlaybackQueue;
 };
 
 class PlaybackQueue {
-public:
+  public:
     // Opens the queue in the device's mix format: the sample rate and channel count that the
     // sound server reports for it. A server that does not answer within the bound fails it.
     static Result<PlaybackQueue> open(const OutputDevice& device);
@@ -52,7 +52,7 @@ public:
 
     struct State;
 
-private:
+  private:
     explicit PlaybackQueue(std::unique_ptr<State> state);
     std::unique_ptr<State> state_;
 };

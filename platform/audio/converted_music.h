@@ -16,7 +16,7 @@
 namespace audio {
 
 class ConvertedMusic {
-public:
+  public:
     // Fails when SDL cannot convert from the music's stated format.
     static Result<ConvertedMusic> wrap(decode::MusicDecoder music, MixFormat mix);
 
@@ -25,7 +25,7 @@ public:
     // scratch is the mixer's, reused from call to call.
     bool mix_into(float* mix, std::size_t frame_count, std::vector<float>& scratch);
 
-private:
+  private:
     ConvertedMusic(decode::MusicDecoder music, MixFormat mix, FormatConversion conversion);
     // Feeds the conversion until it holds wanted_frames, or until it takes no more: the music
     // has ended, or its next frames are of another format.

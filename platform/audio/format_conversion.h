@@ -26,7 +26,7 @@ inline constexpr double max_step_ratio = 256.0;
 inline constexpr std::size_t max_steps = 3;
 
 class FormatConversion {
-public:
+  public:
     // Fails when SDL cannot make one of the steps.
     static Result<FormatConversion> make(decode::SampleFormat from, MixFormat to);
 
@@ -41,7 +41,7 @@ public:
     // Takes up to frame_count mix frames into `into`; yields how many it took.
     std::size_t take(float* into, std::size_t frame_count);
 
-private:
+  private:
     struct FreeStream {
         void operator()(SDL_AudioStream* stream) const { SDL_FreeAudioStream(stream); }
     };

@@ -25,7 +25,7 @@ struct ReportedFormat {
 };
 
 class Mixer {
-public:
+  public:
     // The mixer for the default device in the reported format, opening the device at the first
     // request for that format; without a report, in the format that opening the device with
     // every change of channel count and rate allowed yields. Main thread.
@@ -40,7 +40,7 @@ public:
     // its next turn. Main thread.
     void add(ConvertedMusic music, std::promise<void> ended);
 
-private:
+  private:
     struct Source {
         ConvertedMusic music;
         std::promise<void> ended;  // the sending end of the end-of-sound signal

@@ -15,7 +15,7 @@
 namespace decode {
 
 class ByteSource {
-public:
+  public:
     // The view starts at the reader's position; fails when that position cannot be read.
     static Result<ByteSource> at_reader_position(files::BufferedReader& reader);
 
@@ -33,7 +33,7 @@ public:
     // The first failure met, if any.
     const std::optional<Failure>& failure() const { return failure_; }
 
-private:
+  private:
     ByteSource(files::BufferedReader& reader, std::int64_t start)
         : reader_(&reader), start_(start) {}
     template <class T>

@@ -14,7 +14,7 @@
 namespace decode {
 
 class MusicDecoder {
-public:
+  public:
     // Takes the reader. Reads only the beginning of the stream: enough to recognise the format,
     // read the headers and prepare the first samples. On failure the reader, and with it the
     // file, is released before this returns.
@@ -41,7 +41,7 @@ public:
 
     class Format;  // the stream of the recognised file format, over the reader
 
-private:
+  private:
     explicit MusicDecoder(std::unique_ptr<Format> format);
     std::unique_ptr<Format> format_;
 };

@@ -16,7 +16,7 @@
 namespace decode {
 
 class VorbisStream {
-public:
+  public:
     // Reads the three Vorbis header packets from the reader's position on; the reader must
     // outlive the stream. Fails with other_format() when the content is not an Ogg stream.
     static Result<VorbisStream> open(files::BufferedReader& reader);
@@ -37,7 +37,7 @@ public:
 
     struct State;
 
-private:
+  private:
     explicit VorbisStream(std::unique_ptr<State> state);
     std::unique_ptr<State> state_;
 };

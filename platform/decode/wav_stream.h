@@ -14,7 +14,7 @@
 namespace decode {
 
 class WavStream {
-public:
+  public:
     // Reads the headers from the reader's position on; the reader must outlive the stream.
     // Fails with other_format() when the content is not RIFF/WAVE.
     static Result<WavStream> open(files::BufferedReader& reader);
@@ -32,7 +32,7 @@ public:
 
     struct State;
 
-private:
+  private:
     explicit WavStream(std::unique_ptr<State> state);
     std::unique_ptr<State> state_;
 };

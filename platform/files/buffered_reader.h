@@ -13,7 +13,7 @@
 namespace files {
 
 class BufferedReader {
-public:
+  public:
     static constexpr std::size_t capacity = 8192;
 
     explicit BufferedReader(File file);
@@ -26,14 +26,14 @@ public:
     // Bytes taken from the file so far, for measuring how much of it a start-up reads.
     std::uint64_t bytes_fetched() const { return fetched_; }
 
-private:
+  private:
     Result<Done> refill();
 
     File file_;
     std::unique_ptr<unsigned char[]> buffer_;
-    std::size_t begin_ = 0;        // next unread byte in buffer_
-    std::size_t end_ = 0;          // one past the last valid byte in buffer_
-    std::int64_t file_offset_ = 0; // the file's position, which is that of buffer_[end_]
+    std::size_t begin_ = 0;         // next unread byte in buffer_
+    std::size_t end_ = 0;           // one past the last valid byte in buffer_
+    std::int64_t file_offset_ = 0;  // the file's position, which is that of buffer_[end_]
     std::uint64_t fetched_ = 0;
 };
 

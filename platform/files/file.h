@@ -14,7 +14,7 @@ namespace files {
 struct RegularFile;
 
 class File {
-public:
+  public:
     // Opens path for reading only, without locking it: others may write or delete it meanwhile.
     static Result<File> open_for_reading(const std::string& path);
 
@@ -37,7 +37,7 @@ public:
     // Moves the read position; yields the new position from the start.
     Result<std::int64_t> seek(std::int64_t offset, From from);
 
-private:
+  private:
     explicit File(int fd) : fd_(fd) {}
     int fd_ = -1;
 };

@@ -10,15 +10,23 @@ namespace files {
 
 const char* io_failure_kind(int error_number) {
     switch (error_number) {
-        case ENOENT: return "not found";
+        case ENOENT:
+            return "not found";
         case EACCES:
-        case EPERM: return "permission denied";
-        case EISDIR: return "is a directory";
-        case ENOSPC: return "storage full";
-        case EPIPE: return "broken pipe";
-        case EINTR: return "interrupted";
-        case EINVAL: return "invalid input";
-        default: return "input/output error";
+        case EPERM:
+            return "permission denied";
+        case EISDIR:
+            return "is a directory";
+        case ENOSPC:
+            return "storage full";
+        case EPIPE:
+            return "broken pipe";
+        case EINTR:
+            return "interrupted";
+        case EINVAL:
+            return "invalid input";
+        default:
+            return "input/output error";
     }
 }
 

@@ -34,20 +34,20 @@ void delete_buffer(const Display& display, unsigned int name);
 using BufferName = ObjectName<delete_buffer>;
 
 class VertexBuffer {
-public:
+  public:
     template <class Vertex>
     static Result<VertexBuffer> create(const Display& display, std::span<const Vertex> vertices) {
         return create_raw(display, std::as_bytes(vertices), Vertex::binding());
     }
-    static Result<VertexBuffer> create_raw(const Display& display,
-                                           std::span<const std::byte> data, VertexBinding binding);
+    static Result<VertexBuffer> create_raw(const Display& display, std::span<const std::byte> data,
+                                           VertexBinding binding);
 
     unsigned int name() const { return buffer_.name(); }
     const VertexBinding& binding() const { return binding_; }
     std::size_t size_in_bytes() const { return size_; }
     std::size_t vertex_count() const { return size_ / binding_.stride; }
 
-private:
+  private:
     VertexBuffer(BufferName buffer, VertexBinding binding, std::size_t size)
         : buffer_(std::move(buffer)), binding_(std::move(binding)), size_(size) {}
     BufferName buffer_;
@@ -56,7 +56,7 @@ private:
 };
 
 class IndexBuffer {
-public:
+  public:
     static Result<IndexBuffer> create(const Display& display, PrimitiveType primitive,
                                       std::span<const std::uint16_t> indices);
 
@@ -65,7 +65,7 @@ public:
     std::size_t index_count() const { return count_; }
     std::size_t size_in_bytes() const { return count_ * sizeof(std::uint16_t); }
 
-private:
+  private:
     IndexBuffer(BufferName buffer, PrimitiveType primitive, std::size_t count)
         : buffer_(std::move(buffer)), primitive_(primitive), count_(count) {}
     BufferName buffer_;

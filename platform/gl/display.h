@@ -24,7 +24,7 @@ void delete_vertex_array(const Display& display, unsigned int name);
 using VertexArrayName = ObjectName<delete_vertex_array>;
 
 class Display {
-public:
+  public:
     // Has the shell make the window and context, takes the context over, loads the entry points
     // and checks the context's capabilities. Writes one diagnostic line on standard output when
     // the driver reports a pending error once set-up is done.
@@ -70,7 +70,7 @@ public:
     void set_enabled_attributes(std::uint64_t locations) { enabled_attributes_ = locations; }
     const shell::Window& window() const { return window_; }
 
-private:
+  private:
     Display(shell::Window window, ContextVersion version, std::set<std::string> extensions)
         : window_(std::move(window)),
           version_(version),

@@ -1,11 +1,11 @@
 #include "platform/gl/frame.h"
 
 #include <epoxy/gl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "platform/gl/display.h"
 #include "platform/gl/indexed_draw.h"
@@ -102,7 +102,9 @@ void apply_default_draw_state(const Display& display, const Program& program,
 }  // namespace
 
 Frame::Frame(Frame&& other) noexcept
-    : display_(other.display_), size_(other.size_), finished_(std::exchange(other.finished_, true)) {}
+    : display_(other.display_),
+      size_(other.size_),
+      finished_(std::exchange(other.finished_, true)) {}
 
 Frame::~Frame() {
     if (finished_) return;
@@ -141,7 +143,8 @@ Result<Done> Frame::finish() {
     finished_ = true;
     display_->make_current();
     if (auto swapped = display_->window().swap_buffers(); !swapped) return swapped.failure();
-    if (glGetError() == GL_CONTEXT_LOST) return Failure{"context lost: the OpenGL context was lost"};
+    if (glGetError() == GL_CONTEXT_LOST)
+        return Failure{"context lost: the OpenGL context was lost"};
     return Done{};
 }
 

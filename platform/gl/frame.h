@@ -17,7 +17,7 @@ class IndexBuffer;
 class Program;
 
 class Frame {
-public:
+  public:
     Frame(Frame&& other) noexcept;
     Frame& operator=(Frame&&) = delete;
     Frame(const Frame&) = delete;
@@ -40,7 +40,7 @@ public:
     // Presents the frame; the frame is gone afterwards, whatever the outcome.
     Result<Done> finish();
 
-private:
+  private:
     friend class Display;
     Frame(Display& display, shell::FramebufferSize size) : display_(&display), size_(size) {}
 

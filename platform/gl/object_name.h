@@ -20,7 +20,7 @@ void release_name(const Display& display, unsigned int name, DeleteName delete_n
 
 template <DeleteName Delete>
 class ObjectName {
-public:
+  public:
     ObjectName() = default;
     // Name 0 makes an empty owner.
     ObjectName(const Display& display, unsigned int name) : display_(&display), name_(name) {}
@@ -49,7 +49,7 @@ public:
         return std::exchange(name_, 0);
     }
 
-private:
+  private:
     void reset() {
         if (name_ != 0) release_name(*display_, name_, Delete);
         display_ = nullptr;

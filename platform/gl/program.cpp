@@ -12,10 +12,14 @@ namespace {
 
 GlslType classify(GLenum type) {
     switch (type) {
-        case GL_FLOAT: return GlslType::float1;
-        case GL_FLOAT_VEC2: return GlslType::vec2;
-        case GL_SAMPLER_2D: return GlslType::sampler2d;
-        default: return GlslType::other;
+        case GL_FLOAT:
+            return GlslType::float1;
+        case GL_FLOAT_VEC2:
+            return GlslType::vec2;
+        case GL_SAMPLER_2D:
+            return GlslType::sampler2d;
+        default:
+            return GlslType::other;
     }
 }
 
@@ -117,7 +121,8 @@ std::vector<std::string> read_blocks(const ContextFeatures& features, const Obje
             GLsizei length = 0;
             glGetProgramResourceName(program, interface, static_cast<GLuint>(i),
                                      static_cast<GLsizei>(buffer.size()), &length, buffer.data());
-            blocks.push_back(strip_array_suffix(buffer.substr(0, static_cast<std::size_t>(length))));
+            blocks.push_back(
+                strip_array_suffix(buffer.substr(0, static_cast<std::size_t>(length))));
         }
     };
     // The query takes an interface only where the context has that kind of block.
@@ -130,8 +135,10 @@ std::vector<std::string> read_blocks(const ContextFeatures& features, const Obje
         for (GLint i = 0; i < count; ++i) {
             char name[256];
             GLsizei length = 0;
-            glGetActiveUniformBlockName(program, static_cast<GLuint>(i), sizeof name, &length, name);
-            blocks.push_back(strip_array_suffix(std::string(name, static_cast<std::size_t>(length))));
+            glGetActiveUniformBlockName(program, static_cast<GLuint>(i), sizeof name, &length,
+                                        name);
+            blocks.push_back(
+                strip_array_suffix(std::string(name, static_cast<std::size_t>(length))));
         }
     }
     return blocks;
@@ -140,7 +147,8 @@ std::vector<std::string> read_blocks(const ContextFeatures& features, const Obje
 // The GLSL type, as the driver names it, that a vertex stage reads a binding entry's data as.
 GLenum read_as(AttributeType type) {
     switch (type) {
-        case AttributeType::float2: return GL_FLOAT_VEC2;
+        case AttributeType::float2:
+            return GL_FLOAT_VEC2;
     }
     return GL_NONE;
 }
@@ -184,21 +192,36 @@ std::string program_info_log(unsigned int program) {
 
 std::string glsl_type_name(unsigned int gl_type) {
     switch (gl_type) {
-        case GL_FLOAT: return "float";
-        case GL_FLOAT_VEC2: return "vec2";
-        case GL_FLOAT_VEC3: return "vec3";
-        case GL_FLOAT_VEC4: return "vec4";
-        case GL_INT: return "int";
-        case GL_INT_VEC2: return "ivec2";
-        case GL_UNSIGNED_INT: return "uint";
-        case GL_BOOL: return "bool";
-        case GL_DOUBLE: return "double";
-        case GL_FLOAT_MAT2: return "mat2";
-        case GL_FLOAT_MAT4: return "mat4";
-        case GL_SAMPLER_2D: return "sampler2D";
-        case GL_SAMPLER_3D: return "sampler3D";
-        case GL_SAMPLER_CUBE: return "samplerCube";
-        case GL_INT_SAMPLER_2D: return "isampler2D";
+        case GL_FLOAT:
+            return "float";
+        case GL_FLOAT_VEC2:
+            return "vec2";
+        case GL_FLOAT_VEC3:
+            return "vec3";
+        case GL_FLOAT_VEC4:
+            return "vec4";
+        case GL_INT:
+            return "int";
+        case GL_INT_VEC2:
+            return "ivec2";
+        case GL_UNSIGNED_INT:
+            return "uint";
+        case GL_BOOL:
+            return "bool";
+        case GL_DOUBLE:
+            return "double";
+        case GL_FLOAT_MAT2:
+            return "mat2";
+        case GL_FLOAT_MAT4:
+            return "mat4";
+        case GL_SAMPLER_2D:
+            return "sampler2D";
+        case GL_SAMPLER_3D:
+            return "sampler3D";
+        case GL_SAMPLER_CUBE:
+            return "samplerCube";
+        case GL_INT_SAMPLER_2D:
+            return "isampler2D";
         default: {
             char text[32];
             std::snprintf(text, sizeof text, "type 0x%04x", gl_type);

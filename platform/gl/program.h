@@ -48,7 +48,7 @@ void delete_program(const Display& display, unsigned int name);
 using ProgramName = ObjectName<delete_program>;
 
 class Program {
-public:
+  public:
     // Compiles and links the two stages. Fails when either text holds a NUL byte (a stage text
     // reaches the driver as one NUL-terminated string), when compiling or linking fails (the
     // description carries the driver's log), or when the vertex stage reads an input that the
@@ -67,7 +67,7 @@ public:
     const ActiveVariable* find_uniform(std::string_view name) const;
     bool has_block(std::string_view name) const;
 
-private:
+  private:
     explicit Program(ProgramName name) : name_(std::move(name)) {}
 
     ProgramName name_;

@@ -39,9 +39,8 @@ Result<Texture2d> Texture2d::create(const Display& display, const RawImage2d& im
     display.make_current();
     const std::uint32_t width = image.width, height = image.height;
     if (image.data.size() != static_cast<std::size_t>(width) * height * 4) {
-        return Failure{"invalid image data: " + std::to_string(image.data.size()) +
-                       " bytes for " + std::to_string(width) + " by " + std::to_string(height) +
-                       " RGBA pixels"};
+        return Failure{"invalid image data: " + std::to_string(image.data.size()) + " bytes for " +
+                       std::to_string(width) + " by " + std::to_string(height) + " RGBA pixels"};
     }
     const ContextVersion version = display.version();
     const bool power_of_two = (width & (width - 1)) == 0 && (height & (height - 1)) == 0;
@@ -50,14 +49,15 @@ Result<Texture2d> Texture2d::create(const Display& display, const RawImage2d& im
         return Failure{"unsupported dimensions: " + std::to_string(width) + " by " +
                        std::to_string(height) + " needs non-power-of-two textures"};
     }
-    const bool core_mipmaps = version.at_least(3, 0) ||
-                              display.has_extension("GL_ARB_framebuffer_object");
+    const bool core_mipmaps =
+        version.at_least(3, 0) || display.has_extension("GL_ARB_framebuffer_object");
     const bool extension_mipmaps = display.has_extension("GL_EXT_framebuffer_object");
     if (!core_mipmaps && !extension_mipmaps) {
         return Failure{"unsupported format: the context cannot generate mipmaps"};
     }
     const std::uint32_t levels = full_mipmap_levels(width, height);
-    const bool immutable = version.at_least(4, 2) || display.has_extension("GL_ARB_texture_storage");
+    const bool immutable =
+        version.at_least(4, 2) || display.has_extension("GL_ARB_texture_storage");
 
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     GLuint name = 0;

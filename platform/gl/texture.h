@@ -34,7 +34,7 @@ void delete_texture(const Display& display, unsigned int name);
 using TextureName = ObjectName<delete_texture>;
 
 class Texture2d {
-public:
+  public:
     // Any normalised (float-readable) colour format, not sRGB, mipmaps generated.
     static Result<Texture2d> create(const Display& display, const RawImage2d& image);
 
@@ -43,7 +43,7 @@ public:
     std::uint32_t height() const { return height_; }
     std::uint32_t levels() const { return levels_; }
 
-private:
+  private:
     Texture2d(TextureName name, std::uint32_t width, std::uint32_t height, std::uint32_t levels)
         : name_(std::move(name)), width_(width), height_(height), levels_(levels) {}
 

@@ -18,7 +18,7 @@ struct SDL_Window;
 namespace shell {
 
 class Window {
-public:
+  public:
     // Makes the window (visible from now on) and its context, current on the calling thread,
     // with swap interval 1 where the GLX swap-control extensions are offered and the request
     // asks for vertical sync.
@@ -51,7 +51,7 @@ public:
     // Whether the window's framebuffer was asked to be sRGB-capable.
     bool srgb_capable() const { return srgb_capable_; }
 
-private:
+  private:
     Window(SDL_Window* window, void* context, bool srgb_capable)
         : window_(window), context_(context), srgb_capable_(srgb_capable) {}
     void release();

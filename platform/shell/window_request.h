@@ -20,25 +20,25 @@ struct WindowRequest {
     bool has_parent = false;              // default: a top-level window
 
     // OpenGL context.
-    bool shares_objects = false;          // default: shares nothing
-    bool names_version = false;           // default: latest, whatever the driver gives
-    bool names_profile = false;           // default: no core or compatibility profile named
-    bool debug_context = false;           // default: no
-    bool robust = false;                  // default: no robust access, no reset notification
-    bool vertical_sync = false;           // default: off
+    bool shares_objects = false;  // default: shares nothing
+    bool names_version = false;   // default: latest, whatever the driver gives
+    bool names_profile = false;   // default: no core or compatibility profile named
+    bool debug_context = false;   // default: no
+    bool robust = false;          // default: no robust access, no reset notification
+    bool vertical_sync = false;   // default: off
 
     // Pixel format.
-    bool hardware_acceleration = true;    // default: required
-    int colour_bits = 24;                 // default: 24 (8 for each of red, green, blue)
-    bool float_colour = false;            // default: no
-    int alpha_bits = 8;                   // default: 8
-    int depth_bits = 24;                  // default: 24
-    int stencil_bits = 8;                 // default: 8
-    bool double_buffered = true;          // default: not specified, which asks for double buffering
-    int multisamples = 0;                 // default: none
-    bool stereo = false;                  // default: no
-    bool srgb_capable = false;            // default: no
-    bool flush_on_release = true;         // default: flush when another context is made current
+    bool hardware_acceleration = true;  // default: required
+    int colour_bits = 24;               // default: 24 (8 for each of red, green, blue)
+    bool float_colour = false;          // default: no
+    int alpha_bits = 8;                 // default: 8
+    int depth_bits = 24;                // default: 24
+    int stencil_bits = 8;               // default: 8
+    bool double_buffered = true;        // default: not specified, which asks for double buffering
+    int multisamples = 0;               // default: none
+    bool stereo = false;                // default: no
+    bool srgb_capable = false;          // default: no
+    bool flush_on_release = true;       // default: flush when another context is made current
 };
 
 inline WindowRequest new_window_request() { return WindowRequest{}; }

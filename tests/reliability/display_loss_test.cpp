@@ -11,12 +11,12 @@
 #include <thread>
 
 #include "tests/e2e/expectations.h"
-#include "tests/support/case_name.h"
-#include "tests/support/child_process.h"
 #include "tests/e2e/support/demo_run.h"
 #include "tests/e2e/support/failure_report.h"
 #include "tests/e2e/support/x11_session.h"
 #include "tests/reliability/support/private_x_server.h"
+#include "tests/support/case_name.h"
+#include "tests/support/child_process.h"
 #include "tests/support/scratch_directory.h"
 
 namespace reliability {
@@ -91,7 +91,8 @@ TEST_P(DisplayConnectionLoss, EndsWithOneReportOfTheStepUnderWayAndStatus101) {
         std::this_thread::sleep_for(10ms);
     }
     ASSERT_TRUE(window && test_support::read_file(options.stdout_file) == e2e::progress_lines)
-        << "the demo did not reach its frame loop: " << test_support::read_file(options.stderr_file);
+        << "the demo did not reach its frame loop: "
+        << test_support::read_file(options.stderr_file);
     // The demo is held still while its connection goes, so that the loss is whole before its
     // next request to the server, whatever step it was in, as for a demo busy drawing; otherwise
     // the loss would nearly always fall into the buffer swap's wait for the server.

@@ -78,8 +78,8 @@ const FragmentProbe& cached_probe(std::string_view probe_main, const Switches& s
     // The context comes first, so that it outlives the programs kept here.
     shared_context();
     static std::map<std::string, std::unique_ptr<FragmentProbe>> probes;
-    const std::string key = switches.sdf + "\n" + switches.show_distance_field + "\n" +
-                            std::string(probe_main);
+    const std::string key =
+        switches.sdf + "\n" + switches.show_distance_field + "\n" + std::string(probe_main);
     auto found = probes.find(key);
     if (found == probes.end()) {
         found = probes.emplace(key, std::make_unique<FragmentProbe>(probe_main, switches)).first;

@@ -16,14 +16,14 @@ namespace gpu_test {
 
 // A display, or why there is none.
 class TestDisplay {
-public:
+  public:
     TestDisplay();
 
     bool ok() const { return display_.has_value(); }
     const std::string& error() const { return failure_; }
     gl::Display& display() { return *display_; }
 
-private:
+  private:
     std::optional<gl::Display> display_;
     std::string failure_;
 };
@@ -39,7 +39,7 @@ Result<gl::Program> build_fragment(const gl::Display& display, std::string_view 
 
 // A display for the tests of one suite.
 class DisplayTest : public testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite();
     static void TearDownTestSuite();
     void SetUp() override;
@@ -50,7 +50,7 @@ protected:
         return gpu_test::build_fragment(display(), fragment_text);
     }
 
-private:
+  private:
     static inline std::optional<TestDisplay> suite_display_;
 };
 

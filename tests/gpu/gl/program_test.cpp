@@ -42,7 +42,8 @@ class ProgramRefused : public DisplayTest, public testing::WithParamInterface<Re
 
 TEST_P(ProgramRefused, FailsWithADescriptionThatSaysWhy) {
     const RefusedCase& c = GetParam();
-    const std::string vertex = c.vertex.empty() ? std::string(embedded::effect_vertex_text()) : c.vertex;
+    const std::string vertex =
+        c.vertex.empty() ? std::string(embedded::effect_vertex_text()) : c.vertex;
     auto program = gl::Program::build(display(), host::effect_build_request(vertex, c.fragment));
     ASSERT_FALSE(program.ok()) << c.why;
     EXPECT_NE(program.failure().description.find(c.description_part), std::string::npos)
@@ -73,11 +74,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "#version 150\nin vec4 position;\nout vec2 v_tex_coords;\n"
                     "void main() { v_tex_coords = position.xy; gl_Position = position; }\n",
                     plain_fragment, "\"position\" is vec4"},
-        RefusedCase{"tex_coords read as an array",
-                    "#version 150\nin vec2 position;\nin vec2 tex_coords[2];\nout vec2 v_tex_coords;\n"
-                    "void main() { v_tex_coords = tex_coords[0] + tex_coords[1];"
-                    " gl_Position = vec4(position, 0, 1); }\n",
-                    plain_fragment, "\"tex_coords\" is vec2 array"}));
+        RefusedCase{
+            "tex_coords read as an array",
+            "#version 150\nin vec2 position;\nin vec2 tex_coords[2];\nout vec2 v_tex_coords;\n"
+            "void main() { v_tex_coords = tex_coords[0] + tex_coords[1];"
+            " gl_Position = vec4(position, 0, 1); }\n",
+            plain_fragment, "\"tex_coords\" is vec2 array"}));
 
 TEST_F(ProgramBuild, VertexStageReadingOnlyPositionBuilds) {
     const std::string vertex =
@@ -119,7 +121,8 @@ Result<Done> draw_program(gl::Display& display, const gl::Program& program,
 
 // The same with a program built from the built-in vertex text and the given fragment text.
 Result<Done> draw_with(gl::Display& display, const std::string& fragment,
-                       const gl::UniformSet& uniforms, std::vector<unsigned char>* pixels = nullptr) {
+                       const gl::UniformSet& uniforms,
+                       std::vector<unsigned char>* pixels = nullptr) {
     auto program = gl::Program::build(
         display, host::effect_build_request(embedded::effect_vertex_text(), fragment));
     if (!program) return program.failure();
@@ -158,19 +161,21 @@ TEST_P(UniformCheck, DrawSkipsMissingNamesAndFailsOnTypesThatDoNotFit) {
 INSTANTIATE_TEST_SUITE_P(
     Table, UniformCheck,
     testing::Values(
-        UniformCase{"all three with their own types", "uniform float iGlobalTime;\n"
+        UniformCase{"all three with their own types",
+                    "uniform float iGlobalTime;\n"
                     "uniform vec2 iResolution;\nuniform sampler2D tex;\n",
                     " + vec4(iGlobalTime) + vec4(iResolution, 0, 0) + texture(tex, v_tex_coords)",
                     true, ""},
         UniformCase{"none declared: every value goes nowhere", "", "", true, ""},
-        UniformCase{"declared but unused, so removed by the compiler",
-                    "uniform int iGlobalTime;\n", "", true, ""},
+        UniformCase{"declared but unused, so removed by the compiler", "uniform int iGlobalTime;\n",
+                    "", true, ""},
         UniformCase{"iGlobalTime as int", "uniform int iGlobalTime;\n", " + vec4(iGlobalTime)",
                     false, "\"iGlobalTime\" is declared int, its value is float"},
-        UniformCase{"iResolution as vec3", "uniform vec3 iResolution;\n",
-                    " + vec4(iResolution, 0)", false, "\"iResolution\" is declared vec3"},
+        UniformCase{"iResolution as vec3", "uniform vec3 iResolution;\n", " + vec4(iResolution, 0)",
+                    false, "\"iResolution\" is declared vec3"},
         UniformCase{"tex as a 3D sampler", "uniform sampler3D tex;\n",
-                    " + texture(tex, vec3(v_tex_coords, 0))", false, "\"tex\" is declared sampler3D"},
+                    " + texture(tex, vec3(v_tex_coords, 0))", false,
+                    "\"tex\" is declared sampler3D"},
         UniformCase{"iGlobalTime as a float array", "uniform float iGlobalTime[2];\n",
                     " + vec4(iGlobalTime[0] + iGlobalTime[1])", false, "float array"},
         UniformCase{"a block named iGlobalTime",

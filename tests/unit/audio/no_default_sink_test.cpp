@@ -22,7 +22,7 @@ namespace {
 using namespace std::chrono_literals;
 
 class SinklessServer : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const std::string socket = (dir / "socket").string();
         std::filesystem::create_directories(dir / "runtime");

@@ -29,7 +29,7 @@ using test_support::write_sound;
 using namespace std::chrono_literals;
 
 class PlaybackQueueTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         device = audio::OutputDevice::default_device();
         ASSERT_TRUE(device.has_value())
@@ -77,7 +77,7 @@ struct Music {
 };
 
 class PlayedToItsEnd : public PlaybackQueueTest, public testing::WithParamInterface<Music> {
-protected:
+  protected:
     void SetUp() override {
         PlaybackQueueTest::SetUp();
         if (HasFatalFailure()) return;

@@ -48,7 +48,7 @@ double snr_db(const std::vector<std::int16_t>& original, const std::vector<std::
 }
 
 class RecognisedByContent : public testing::TestWithParam<Written> {
-protected:
+  protected:
     test_support::ScratchDirectory dir{"audio"};
 };
 
@@ -138,7 +138,7 @@ std::vector<unsigned char> random_bytes() {
 }
 
 class RefusedContent : public testing::TestWithParam<Refused> {
-protected:
+  protected:
     test_support::ScratchDirectory dir{"audio"};
 };
 

@@ -10,7 +10,7 @@
 namespace {
 
 class BufferedReaderTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         path_ = testing::TempDir() + "ondrel-reader-" +
                 testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -82,9 +82,11 @@ TEST_F(BufferedReaderTest, SeeksInsideAndOutsideTheBufferAndReportsThePosition) 
         EXPECT_EQ(reader.position().value(), step.expected_position) << step.why;
         const auto at = static_cast<std::size_t>(step.expected_position);
         EXPECT_EQ(read(reader, 5), content_.substr(at, 5)) << step.why;
-        ASSERT_TRUE(reader.seek(-static_cast<std::int64_t>(std::min<std::size_t>(5, content_.size() - at)),
-                                files::File::From::current)
-                        .ok());
+        ASSERT_TRUE(
+            reader
+                .seek(-static_cast<std::int64_t>(std::min<std::size_t>(5, content_.size() - at)),
+                      files::File::From::current)
+                .ok());
     }
 }
 

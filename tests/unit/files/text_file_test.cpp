@@ -1,3 +1,5 @@
+#include "platform/files/text_file.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -15,7 +17,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/files/text_file.h"
 #include "platform/files/utf8.h"
 #include "tests/support/case_name.h"
 #include "tests/support/scratch_directory.h"
@@ -57,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Utf8Case{"continuation replaced by ASCII", "\xE2\x41\x41", false}));
 
 class ReadTextFile : public testing::Test {
-protected:
+  protected:
     std::string write(const std::string& name, const std::string& bytes) {
         std::string path = (dir_ / name).string();
         std::ofstream(path, std::ios::binary) << bytes;

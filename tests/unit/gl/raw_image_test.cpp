@@ -1,6 +1,6 @@
-#include "platform/gl/texture.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/gl/texture.h"
 
 namespace {
 

@@ -27,14 +27,22 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ElapsedTime,
     testing::Values(
         Case{"0.4 ms before a second and 0.1 ms after it are 1 ms apart",
-             {100, 999'600'000}, {101, 100'000}, 1.0f * 0.001f},
+             {100, 999'600'000},
+             {101, 100'000},
+             1.0f * 0.001f},
         Case{"just after a second to just before the next is 999 ms",
-             {100, 100'000}, {100, 999'900'000}, 999.0f * 0.001f},
+             {100, 100'000},
+             {100, 999'900'000},
+             999.0f * 0.001f},
         Case{"no time passed", {1'700'000'000, 5'000'000}, {1'700'000'000, 5'999'999}, 0.0f},
         Case{"the clock set back 10 s gives a negative time",
-             {1'700'000'100, 0}, {1'700'000'090, 0}, -10000.0f * 0.001f},
+             {1'700'000'100, 0},
+             {1'700'000'090, 0},
+             -10000.0f * 0.001f},
         Case{"beyond 2^24 ms the count rounds to an even float",
-             {0, 0}, {16'777, 217'000'000}, 16'777'216.0f * 0.001f}));
+             {0, 0},
+             {16'777, 217'000'000},
+             16'777'216.0f * 0.001f}));
 
 TEST(ElapsedTime, MultipliesByTheFloatConstantRatherThanDividing) {
     // 999 * 0.001f and 999 / 1000.0f differ in the last bit; the effect sees the product.

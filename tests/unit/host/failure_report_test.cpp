@@ -15,9 +15,9 @@ TEST(FailureReport, HeadlineNamesTheThreadTheRelativePlaceAndTheMessage) {
 }
 
 TEST(FailureReport, StepMessageColonBlankDescription) {
-    EXPECT_EQ(host::step_failure_message(host::step_message::program,
-                                         Failure{"compilation failed: log"}),
-              "building program: compilation failed: log");
+    EXPECT_EQ(
+        host::step_failure_message(host::step_message::program, Failure{"compilation failed: log"}),
+        "building program: compilation failed: log");
 }
 
 TEST(FailureReport, TheStepMessagesAreTheSystemsOwn) {

@@ -36,7 +36,7 @@ int descriptors_open_on(const std::string& path);
 
 // Everything written on standard error while it lives goes to a file instead.
 class StderrCapture {
-public:
+  public:
     StderrCapture();
     StderrCapture(const StderrCapture&) = delete;
     StderrCapture& operator=(const StderrCapture&) = delete;
@@ -44,21 +44,21 @@ public:
     // Puts standard error back and yields what was written meanwhile.
     std::string finish();
 
-private:
+  private:
     int saved_ = -1;
     int capture_ = -1;
 };
 
 // Lines the release trace writes while it lives.
 class ReleaseTrace {
-public:
+  public:
     ReleaseTrace();
     ReleaseTrace(const ReleaseTrace&) = delete;
     ReleaseTrace& operator=(const ReleaseTrace&) = delete;
     ~ReleaseTrace();
     std::vector<std::string> lines();
 
-private:
+  private:
     int read_end_ = -1;
     int write_end_ = -1;
 };
