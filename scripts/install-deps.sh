@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ make pkg-config clang libclang-rt-14-dev
+  cmake g++ make pkg-config clang libclang-rt-14-dev clang-format
   libsdl2-dev libepoxy-dev libpng-dev zlib1g-dev libsndfile1-dev libvorbis-dev libogg-dev
   libpulse-dev
   libgtest-dev libx11-dev valgrind libsamplerate0
