@@ -1,5 +1,5 @@
 // Wall clock: the system time, which can jump when the system time is set. Not a monotonic
-// counter, by design: the effect's time follows the system's.
+// counter, by design: whatever is timed by it follows the system's time.
 #pragma once
 
 #include <cstdint>
