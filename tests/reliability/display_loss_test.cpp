@@ -17,6 +17,7 @@
 #include "tests/reliability/support/private_x_server.h"
 #include "tests/support/case_name.h"
 #include "tests/support/child_process.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/scratch_directory.h"
 
 namespace reliability {
@@ -71,9 +72,8 @@ class DisplayConnectionLoss : public ::testing::TestWithParam<LossCase> {};
 TEST_P(DisplayConnectionLoss, EndsWithOneReportOfTheStepUnderWayAndStatus101) {
     PrivateXServer server;
     test_support::ScratchDirectory scratch("display-loss");
-    const auto work = scratch / "work";
-    std::filesystem::create_directory(work);
-    test_support::write_file(work / "music.ogg", e2e::quiet_music());
+    const auto work =
+        test_support::make_folder_with(scratch / "work", {{"music.ogg", e2e::quiet_music()}});
     test_support::ChildOptions options;
     options.program = ONDREL_RELIABILITY_DEMO;
     options.working_directory = work;

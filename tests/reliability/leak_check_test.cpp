@@ -17,6 +17,7 @@
 #include "tests/reliability/support/file_opens.h"
 #include "tests/reliability/support/reliability_effects.h"
 #include "tests/support/child_process.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/scratch_directory.h"
 
 namespace reliability {
@@ -45,11 +46,10 @@ std::string summary_of(const std::string& log) {
 
 TEST(LeakCheck, AWholeRunLosesNothingOfOursAndMakesNoMemoryError) {
     test_support::ScratchDirectory scratch("leak-check");
-    const auto work = scratch / "work";
-    std::filesystem::create_directory(work);
-    test_support::write_file(work / "music.ogg", e2e::quiet_music());
-    test_support::write_file(work / e2e::vertex_file, e2e::vertex_text());
-    test_support::write_file(work / e2e::fragment_file, e2e::flat_fragment_text(e2e::colour_a));
+    const auto work = test_support::make_folder_with(
+        scratch / "work", {{"music.ogg", e2e::quiet_music()},
+                           {e2e::vertex_file, e2e::vertex_text()},
+                           {e2e::fragment_file, e2e::flat_fragment_text(e2e::colour_a)}});
 
     FileOpens opens(work);
     e2e::X11Session x11;

@@ -13,6 +13,7 @@
 #include "tests/reliability/support/signal_case.h"
 #include "tests/support/case_name.h"
 #include "tests/support/child_process.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/scratch_directory.h"
 
 namespace reliability {
@@ -28,9 +29,8 @@ class StartUpSignal : public ::testing::TestWithParam<SignalCase> {};
 TEST_P(StartUpSignal, EndsTheDemoWithinASecond) {
     const int signal_number = GetParam().signal_number;
     test_support::ScratchDirectory scratch("start-up-signal");
-    const auto work = scratch / "work";
-    std::filesystem::create_directory(work);
-    test_support::write_file(work / "music.ogg", e2e::quiet_music());
+    const auto work =
+        test_support::make_folder_with(scratch / "work", {{"music.ogg", e2e::quiet_music()}});
     test_support::ChildOptions options;
     options.program = ONDREL_RELIABILITY_DEMO;
     options.working_directory = work;

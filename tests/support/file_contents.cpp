@@ -28,4 +28,11 @@ void write_bytes(const std::filesystem::path& path, const std::vector<unsigned c
     write_file(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
+std::filesystem::path make_folder_with(const std::filesystem::path& folder,
+                                       const NamedFiles& files) {
+    std::filesystem::create_directory(folder);
+    for (const auto& [name, content] : files) write_file(folder / name, content);
+    return folder;
+}
+
 }  // namespace test_support

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace test_support {
@@ -18,5 +19,12 @@ void write_file(const std::filesystem::path& path, std::string_view content);
 // The same for bytes held as unsigned char.
 std::vector<unsigned char> read_bytes(const std::filesystem::path& path);
 void write_bytes(const std::filesystem::path& path, const std::vector<unsigned char>& bytes);
+
+// Files to put beside a program: each one's name with its whole content.
+using NamedFiles = std::vector<std::pair<std::string, std::string>>;
+
+// Makes the folder (its parent must exist) holding the files, and yields its path.
+std::filesystem::path make_folder_with(const std::filesystem::path& folder,
+                                       const NamedFiles& files);
 
 }  // namespace test_support

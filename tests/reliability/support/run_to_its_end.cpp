@@ -5,6 +5,7 @@
 
 #include "tests/e2e/support/demo_run.h"
 #include "tests/e2e/support/x11_session.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/scratch_directory.h"
 
 namespace reliability {
@@ -34,13 +35,10 @@ void limit_allocations(test_support::ChildOptions& options) {
 
 }  // namespace
 
-EndedRun run_to_its_end(const std::vector<std::pair<std::string, std::string>>& files,
-                        std::chrono::milliseconds deadline,
+EndedRun run_to_its_end(const test_support::NamedFiles& files, std::chrono::milliseconds deadline,
                         const std::vector<test_support::EnvironmentChange>& environment) {
     test_support::ScratchDirectory scratch("reliability-run");
-    const auto work = scratch / "work";
-    std::filesystem::create_directory(work);
-    for (const auto& [name, content] : files) test_support::write_file(work / name, content);
+    const auto work = test_support::make_folder_with(scratch / "work", files);
 
     test_support::ChildOptions options;
     options.working_directory = work;

@@ -7,10 +7,10 @@
 
 #include <chrono>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/file_contents.h"
 
 namespace reliability {
 
@@ -27,8 +27,7 @@ struct EndedRun {
     bool window_mapped = false;
 };
 
-EndedRun run_to_its_end(const std::vector<std::pair<std::string, std::string>>& files,
-                        std::chrono::milliseconds deadline,
+EndedRun run_to_its_end(const test_support::NamedFiles& files, std::chrono::milliseconds deadline,
                         const std::vector<test_support::EnvironmentChange>& environment = {});
 
 }  // namespace reliability
