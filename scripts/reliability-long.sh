@@ -32,6 +32,7 @@ mkdir -p "$logs"
 
 if [[ ! -f $build/CMakeCache.txt ]]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DONDREL_BENCH=OFF \
+    -DONDREL_WARNINGS_AS_ERRORS=ON \
     >"$logs/configure.log" 2>&1 || { cat "$logs/configure.log" >&2; exit 1; }
 fi
 cmake --build "$build" -j"$(nproc)" --target reliability_tests reliability_leak_check \

@@ -24,7 +24,8 @@ esac
 build=${ONDREL_BENCH_BUILD:-$root/build-bench}
 
 if [[ -z ${ONDREL_BENCH_INSIDE:-} ]]; then
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DONDREL_TESTS=OFF -DONDREL_BENCH=ON >/dev/null
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DONDREL_TESTS=OFF -DONDREL_BENCH=ON \
+    -DONDREL_WARNINGS_AS_ERRORS=ON >/dev/null
   cmake --build "$build" -j"$(nproc)" --target ondrel close_window ondrel_bench_frames \
     ondrel_bench_callgrind ondrel_bench_probe ondrel_bench_startup_baseline ondrel_bench_runs \
     ondrel_bench_sound >/dev/null

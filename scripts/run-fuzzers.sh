@@ -18,7 +18,8 @@ targets=(fuzz_music_decoder fuzz_utf8)
 
 mkdir -p "$build"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DONDREL_FUZZ=ON -DONDREL_TESTS=ON -DONDREL_BENCH=OFF >"$build/configure.log" 2>&1 ||
+    -DONDREL_FUZZ=ON -DONDREL_TESTS=ON -DONDREL_BENCH=OFF -DONDREL_WARNINGS_AS_ERRORS=ON \
+    >"$build/configure.log" 2>&1 ||
     { cat "$build/configure.log" >&2; exit 1; }
 cmake --build "$build" --target "${targets[@]}" -j"$(nproc)" >"$build/build.log" 2>&1 ||
     { cat "$build/build.log" >&2; exit 1; }

@@ -9,19 +9,19 @@ std::string step_failure_message(const char* step_message, const Failure& failur
 }
 
 void report_step_failure(const char* step_message, const Failure& failure,
-                         std::source_location where) {
+                         runtime::SourceLocation where) {
     runtime::raise_fatal(step_failure_message(step_message, failure), where);
 }
 
-void report_failed_result(const Failure& failure, std::source_location where) {
+void report_failed_result(const Failure& failure, runtime::SourceLocation where) {
     report_step_failure(runtime::failed_result_text, failure, where);
 }
 
-void report_missing_value(std::source_location where) {
+void report_missing_value(runtime::SourceLocation where) {
     runtime::raise_fatal(runtime::missing_value_text, where);
 }
 
-void report_program_build_failure(const Failure& failure, std::source_location where) {
+void report_program_build_failure(const Failure& failure, runtime::SourceLocation where) {
     report_step_failure(step_message::program, failure, where);
 }
 

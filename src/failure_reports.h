@@ -3,10 +3,10 @@
 // once, then the main routine's objects are released newest first and the process ends with 101).
 #pragma once
 
-#include <source_location>
 #include <string>
 
 #include "platform/result.h"
+#include "platform/runtime/source_location.h"
 
 namespace host {
 
@@ -23,19 +23,20 @@ inline constexpr const char* print = "failed printing to stdout";
 // The step message, ": " and the failure's own description.
 std::string step_failure_message(const char* step_message, const Failure& failure);
 
-[[noreturn]] void report_step_failure(const char* step_message, const Failure& failure,
-                                      std::source_location where = std::source_location::current());
+[[noreturn]] void report_step_failure(
+    const char* step_message, const Failure& failure,
+    runtime::SourceLocation where = runtime::SourceLocation::current());
 
 // A required step without a message of its own returned a failure.
 [[noreturn]] void report_failed_result(
-    const Failure& failure, std::source_location where = std::source_location::current());
+    const Failure& failure, runtime::SourceLocation where = runtime::SourceLocation::current());
 
 // A value that had to be present was absent.
 [[noreturn]] void report_missing_value(
-    std::source_location where = std::source_location::current());
+    runtime::SourceLocation where = runtime::SourceLocation::current());
 
 // The start-up build of the effect program failed.
 [[noreturn]] void report_program_build_failure(
-    const Failure& failure, std::source_location where = std::source_location::current());
+    const Failure& failure, runtime::SourceLocation where = runtime::SourceLocation::current());
 
 }  // namespace host

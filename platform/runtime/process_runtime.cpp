@@ -52,7 +52,7 @@ void write_stack_trace() {
 
 }  // namespace
 
-std::string report_headline(const std::string& message, std::source_location where) {
+std::string report_headline(const std::string& message, SourceLocation where) {
     std::string line = "thread 'main' failed at ";
     line += relative_to_source_root(where.file_name());
     line += ':';
@@ -62,7 +62,7 @@ std::string report_headline(const std::string& message, std::source_location whe
     return line;
 }
 
-void raise_fatal(const std::string& message, std::source_location where) {
+void raise_fatal(const std::string& message, SourceLocation where) {
     // The report goes out before anything is released, while the window still shows.
     write_to_standard_error(report_headline(message, where) + "\n");
     if (stack_trace_requested()) {

@@ -4,8 +4,9 @@
 // Main thread only.
 #pragma once
 
-#include <source_location>
 #include <string>
+
+#include "platform/runtime/source_location.h"
 
 namespace runtime {
 
@@ -20,7 +21,7 @@ inline constexpr const char* stack_trace_variable = "ONDREL_BACKTRACE";
 // Writes the failure report at once, then carries the failure out of the main routine, whose
 // objects are released on the way. Never returns.
 [[noreturn]] void raise_fatal(const std::string& message,
-                              std::source_location where = std::source_location::current());
+                              SourceLocation where = SourceLocation::current());
 
 // True while a fatal failure is on its way out of the main routine.
 bool failure_in_flight();
@@ -30,6 +31,6 @@ bool failure_in_flight();
 int run_main(void (*main_routine)());
 
 // The report's first line for a message raised at a place, without its line feed.
-std::string report_headline(const std::string& message, std::source_location where);
+std::string report_headline(const std::string& message, SourceLocation where);
 
 }  // namespace runtime

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -16,7 +17,7 @@ namespace {
 using effect_test::Vec4;
 
 const double kSqrt2 = std::sqrt(2.0);
-const double kSqrt3 = std::sqrt(3.0);
+constexpr double kSqrt3 = std::numbers::sqrt3;
 const double kPhi = 0.5 * (1.0 + std::sqrt(5.0));
 // The largest component of a unit face normal of the dodecahedron, (0, Phi, 1) / |..|, and of the
 // icosahedron's (0, 1, Phi + 1) / |..|: what a unit point on an axis sees of the nearest face.

@@ -25,7 +25,10 @@ PrivateXServer::PrivateXServer() {
     for (;;) {
         const std::string written = test_support::read_file(number_file);
         if (written.ends_with('\n')) {
-            display_name_ = ":" + written.substr(0, written.size() - 1);
+            // Not ":" + written.substr(...): GCC 12 at -O3 warns falsely of an overlapping copy
+            // inside libstdc++ there (-Wrestrict).
+            display_name_ = ':';
+            display_name_.append(written, 0, written.size() - 1);
             return;
         }
         if (!server_->running() || std::chrono::steady_clock::now() > deadline) {

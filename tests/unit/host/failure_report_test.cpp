@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <source_location>
-
 #include "platform/runtime/process_runtime.h"
+#include "platform/runtime/source_location.h"
 #include "src/failure_reports.h"
 
 namespace {
 
 TEST(FailureReport, HeadlineNamesTheThreadTheRelativePlaceAndTheMessage) {
-    const auto here = std::source_location::current();
+    const auto here = runtime::SourceLocation::current();
     const std::string line = runtime::report_headline("target.draw: broken", here);
     EXPECT_EQ(line, "thread 'main' failed at tests/unit/host/failure_report_test.cpp:" +
                         std::to_string(here.line()) + ": target.draw: broken");
