@@ -29,16 +29,24 @@ Result<File> File::open_for_reading(const std::string& path) {
     return File(fd);
 }
 
-// What the path names is known only once it is open: asked before, it could be replaced
-// between the question and the open, and a path that does not exist would cost a second call.
+// Opening a FIFO, even without waiting, would release a writer blocked in its own open, and the
+// close right after would break that writer's pipe: so what the path names is asked first, and
+// only a regular file is opened. The open never waits all the same, and what it opened must be
+// the file that was asked about: one swapped in between is a failure like any other.
 Result<RegularFile> File::open_regular_for_reading(const std::string& path) {
+    struct stat named;
+    if (::stat(path.c_str(), &named) != 0) return io_failure(errno);
+    if (!S_ISREG(named.st_mode)) return not_a_regular_file(named.st_mode);
     const int fd = open_read_only(path, O_NONBLOCK);
     if (fd < 0) return io_failure(errno);
     File file(fd);
-    struct stat status;
-    if (::fstat(fd, &status) != 0) return io_failure(errno);
-    if (!S_ISREG(status.st_mode)) return not_a_regular_file(status.st_mode);
-    return RegularFile{std::move(file), static_cast<std::uint64_t>(status.st_size)};
+    struct stat opened;
+    if (::fstat(fd, &opened) != 0) return io_failure(errno);
+    if (!S_ISREG(opened.st_mode)) return not_a_regular_file(opened.st_mode);
+    if (opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
+        return replaced_while_opening();
+    }
+    return RegularFile{std::move(file), static_cast<std::uint64_t>(opened.st_size)};
 }
 
 File::File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}

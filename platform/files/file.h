@@ -18,10 +18,11 @@ class File {
     // Opens path for reading only, without locking it: others may write or delete it meanwhile.
     static Result<File> open_for_reading(const std::string& path);
 
-    // The same, but the open never waits and only a regular file (or a link to one) is taken,
-    // with its size: a FIFO would wait for a writer and a device may never end. Anything else is
-    // a failure that says what was found. Reads of the file then block as usual: a regular file
-    // ignores the non-blocking flag that the open sets.
+    // The same, but only a regular file (or a link to one) is opened, and taken with its size:
+    // a FIFO would wait for a writer, or release one that waits, and a device may never end.
+    // Anything else is a failure that says what was found, and is never opened. The open never
+    // waits; reads of the file then block as usual, since a regular file ignores the
+    // non-blocking flag that the open sets.
     static Result<RegularFile> open_regular_for_reading(const std::string& path);
 
     File(File&& other) noexcept;

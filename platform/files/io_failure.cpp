@@ -46,4 +46,9 @@ Failure not_a_regular_file(mode_t mode) {
     return Failure{std::string(kind) + ": not a regular file but " + found};
 }
 
+Failure replaced_while_opening() {
+    return Failure{std::string(io_failure_kind(EINVAL)) +
+                   ": the file was replaced by another while it was being opened"};
+}
+
 }  // namespace files

@@ -15,6 +15,9 @@ Failure io_failure(int error_number);
 // e.g. "invalid input: not a regular file but a FIFO (named pipe)".
 Failure not_a_regular_file(mode_t mode);
 
+// The failure for a path that named another file by the time it was opened than just before.
+Failure replaced_while_opening();
+
 // The kind of an input/output failure for an error number, e.g. "not found".
 const char* io_failure_kind(int error_number);
 

@@ -32,17 +32,6 @@ FileOpens::FileOpens(const std::filesystem::path& directory) : directory_(direct
 
 FileOpens::~FileOpens() { ::close(fd_); }
 
-void FileOpens::follow_link(const std::string& name) {
-    const std::filesystem::path link = directory_ / name;
-    // inotify follows the link unless told not to.
-    const int watch = ::inotify_add_watch(fd_, link.c_str(), counted_events);
-    if (watch < 0) {
-        throw std::runtime_error("cannot watch what " + link.string() +
-                                 " points to: " + std::strerror(errno));
-    }
-    followed_links_[watch] = name;
-}
-
 void FileOpens::poll() {
     alignas(inotify_event) char buffer[16384];
     for (;;) {
@@ -50,14 +39,8 @@ void FileOpens::poll() {
         if (got <= 0) return;
         for (ssize_t at = 0; at < got;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-            // Events of the directory name its entry; those of a followed link's target, none.
-            std::string name;
             if (event->len > 0) {
-                name = event->name;
-            } else if (auto link = followed_links_.find(event->wd); link != followed_links_.end()) {
-                name = link->second;
-            }
-            if (!name.empty()) {
+                const std::string name = event->name;
                 if (event->mask & IN_OPEN) ++opens_[name];
                 if (event->mask & IN_CLOSE_NOWRITE) ++closes_[name];
             }

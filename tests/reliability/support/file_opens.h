@@ -19,12 +19,6 @@ class FileOpens {
     FileOpens(const FileOpens&) = delete;
     FileOpens& operator=(const FileOpens&) = delete;
 
-    // Counts the opens and closes of what the symbolic link `name` in the directory points to as
-    // those of `name`: an open through a link is told to the watchers of its target and of the
-    // target's directory, not to those of the link's. Opens of the target by other processes
-    // count too. Throws std::runtime_error when the target cannot be watched.
-    void follow_link(const std::string& name);
-
     // Takes the events that arrived since the last call, without waiting.
     void poll();
 
@@ -39,7 +33,6 @@ class FileOpens {
   private:
     std::filesystem::path directory_;
     int fd_ = -1;
-    std::map<int, std::string> followed_links_;  // by the watch on the link's target
     std::map<std::string, int> opens_;
     std::map<std::string, int> closes_;
 };

@@ -1,5 +1,6 @@
 #include "tests/reliability/support/reliability_effects.h"
 
+#include <filesystem>
 #include <set>
 #include <thread>
 #include <tuple>
@@ -40,13 +41,16 @@ int centre_colours_seen(e2e::DemoRun& run, std::chrono::milliseconds duration) {
 
 ::testing::AssertionResult keeps_drawing(e2e::DemoRun& run, FileOpens& opens,
                                          std::chrono::milliseconds duration) {
+    // The demo opens the vertex effect file only while it is a regular file; where it is not,
+    // the colours alone show that the frames go on.
+    const bool frames_counted = std::filesystem::is_regular_file(run.path(frame_marker_file));
     opens.poll();
     const int frames_before = opens.opens(frame_marker_file);
     const int colours = centre_colours_seen(run, duration);
     opens.poll();
     const int frames = opens.opens(frame_marker_file) - frames_before;
     // A few frames and colours are plenty: a stopped loop gives none and one.
-    if (frames >= 5 && colours >= 3) return ::testing::AssertionSuccess();
+    if ((frames >= 5 || !frames_counted) && colours >= 3) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << "in " << duration.count() << " ms the demo began " << frames << " frames and showed "
            << colours << " colours";

@@ -20,7 +20,8 @@ std::string clock_fragment_text();
 std::string broken_fragment_text();
 
 // Whether a demo drawing the clock effect goes on drawing over the duration: its frames go on
-// (by its opens of the vertex effect file) and the colour at the window's centre keeps changing.
+// (by its opens of the vertex effect file, while that is a regular file) and the colour at the
+// window's centre keeps changing.
 ::testing::AssertionResult keeps_drawing(e2e::DemoRun& run, FileOpens& opens,
                                          std::chrono::milliseconds duration);
 

@@ -16,6 +16,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "platform/files/utf8.h"
 #include "tests/support/case_name.h"
@@ -188,7 +189,7 @@ std::string outcome_of_read_in_a_child(const std::string& path) {
     return "no result: the reading process ended by signal " + std::to_string(WTERMSIG(status));
 }
 
-enum class Made { fifo, fifo_held_open_for_writing, link_to_dev_zero };
+enum class Made { fifo, fifo_held_open_for_writing, fifo_with_a_writer_waiting, link_to_dev_zero };
 
 struct NotRegularCase {
     const char* name;
@@ -203,6 +204,33 @@ class NotARegularFile : public testing::TestWithParam<NotRegularCase> {
   protected:
     ~NotARegularFile() override {
         if (writer_ >= 0) ::close(writer_);
+        if (waiting_writer_ > 0) {
+            ::kill(waiting_writer_, SIGKILL);
+            ::waitpid(waiting_writer_, nullptr, 0);
+        }
+    }
+
+    // Until the process sleeps, as the writer does in its open until a reader comes: it does
+    // nothing else that could sleep before.
+    static void wait_until_asleep(pid_t pid) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+            std::string line;
+            std::getline(stat, line);
+            const auto name_end = line.rfind(')');
+            if (name_end != std::string::npos && line.compare(name_end, 3, ") S") == 0) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        throw std::runtime_error("the writer did not come to wait in its open");
+    }
+
+    // Whether the writer that waits for a reader of the FIFO still waits: a reader's open would
+    // have let it go on, and the reader's close would then have broken its pipe (SIGPIPE).
+    bool writer_still_waits() const {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        int status = 0;
+        return ::waitpid(waiting_writer_, &status, WNOHANG) == 0;
     }
 
     std::string make(Made made) {
@@ -216,16 +244,34 @@ class NotARegularFile : public testing::TestWithParam<NotRegularCase> {
         if (made == Made::fifo_held_open_for_writing) {
             writer_ = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
         }
+        // As a shell's `seq 1 100000 > fifo` does: waits in its open for a reader, then writes.
+        if (made == Made::fifo_with_a_writer_waiting) {
+            waiting_writer_ = ::fork();
+            if (waiting_writer_ < 0) throw std::runtime_error("fork failed");
+            if (waiting_writer_ == 0) {
+                ::signal(SIGPIPE, SIG_DFL);
+                const int fd = ::open(path.c_str(), O_WRONLY);
+                for (const char line[] = "1\n"; fd >= 0;) {
+                    if (::write(fd, line, sizeof line - 1) < 0) break;
+                }
+                ::_exit(0);
+            }
+            wait_until_asleep(waiting_writer_);
+        }
         return path;
     }
 
     test_support::ScratchDirectory dir_{"text-special"};
     int writer_ = -1;
+    pid_t waiting_writer_ = -1;
 };
 
 TEST_P(NotARegularFile, IsAFailureThatSaysWhatItIsAtOnce) {
     const std::string path = make(GetParam().made);
     EXPECT_EQ(outcome_of_read_in_a_child(path), GetParam().outcome);
+    if (GetParam().made == Made::fifo_with_a_writer_waiting) {
+        EXPECT_TRUE(writer_still_waits()) << "the FIFO was opened: its writer went on, or died";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -235,6 +281,9 @@ INSTANTIATE_TEST_SUITE_P(
                        "failure: invalid input: not a regular file but a FIFO (named pipe)"},
         NotRegularCase{"AFifoWhoseWriterNeverWritesIsNotWaitedOnToRead",
                        Made::fifo_held_open_for_writing,
+                       "failure: invalid input: not a regular file but a FIFO (named pipe)"},
+        NotRegularCase{"AFifoWithAWriterWaitingIsNeverOpenedSoTheWriterWaitsOn",
+                       Made::fifo_with_a_writer_waiting,
                        "failure: invalid input: not a regular file but a FIFO (named pipe)"},
         NotRegularCase{"ALinkToDevZeroIsNotReadWithoutEnd", Made::link_to_dev_zero,
                        "failure: invalid input: not a regular file but a character device"}),
