@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <poll.h>
 
 #include <stdexcept>
 
@@ -53,11 +54,20 @@ void X11Session::poll() {
     while (XPending(display_) > 0) {
         XEvent event;
         XNextEvent(display_, &event);
+        if (event.type == CreateNotify) created_.push_back(event.xcreatewindow.window);
         if (event.type == MapNotify) {
             WindowId id = event.xmap.window;
             mapped_.push_back(MappedWindow{id, pid_of(id), title_of(id)});
         }
     }
+}
+
+void X11Session::wait_and_poll(std::chrono::milliseconds timeout) {
+    if (XPending(display_) == 0) {
+        pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+        ::poll(&connection, 1, static_cast<int>(timeout.count()));
+    }
+    poll();
 }
 
 std::string X11Session::title_of(WindowId window) {
@@ -172,6 +182,11 @@ void X11Session::request_close(WindowId window) {
 
 void X11Session::kill_client(WindowId window) {
     XKillClient(display_, window);
+    XSync(display_, False);
+}
+
+void X11Session::destroy_window(WindowId window) {
+    XDestroyWindow(display_, window);
     XSync(display_, False);
 }
 
