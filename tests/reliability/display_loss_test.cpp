@@ -78,9 +78,15 @@ void destroy_the_demos_window(std::optional<e2e::X11Session>& x11, e2e::WindowId
 // before the demo starts, so that it sees every window that the demo makes.
 class DemoOnItsOwnServer {
   public:
-    DemoOnItsOwnServer()
-        : x11_(std::in_place, server_.display_name()), demo_(demo_options(server_, scratch_)) {}
+    enum class Maps { as_asked, held };
 
+    explicit DemoOnItsOwnServer(Maps maps = Maps::as_asked)
+        : x11_(std::in_place, server_.display_name()),
+          holds_maps_(maps == Maps::held && x11_->hold_maps()),
+          demo_(demo_options(server_, scratch_)) {}
+
+    // Whether the session holds the maps back, as asked.
+    bool holds_maps() const { return holds_maps_; }
     e2e::X11Session& x11() { return *x11_; }
     const test_support::ChildProcess& demo() const { return demo_; }
     bool running() { return demo_.running(); }
@@ -128,6 +134,7 @@ class DemoOnItsOwnServer {
     PrivateXServer server_;
     test_support::ScratchDirectory scratch_{"display-loss"};
     std::optional<e2e::X11Session> x11_;
+    bool holds_maps_ = false;
     test_support::ChildProcess demo_;
 };
 
@@ -182,12 +189,14 @@ INSTANTIATE_TEST_SUITE_P(Reliability, LossWhileTheDemoDraws, ::testing::ValuesIn
                          test_support::CaseName{});
 
 // While the window is being made. Each moment is one that the test's session sees, and each
-// comes after the driver has loaded: while it loads, the driver itself crashes on a loss.
+// comes after the driver has loaded: while it loads, the driver itself crashes on a loss. The
+// session holds the window's map back, as a window manager may, so that the demo, which waits
+// for its window's map, gets no further than that wait whenever the test takes its turn.
 
 enum class BuildMoment {
     probe_window_made,  // SDL's small window for reading the driver's extensions, soon gone
     window_made,        // the demo's window, made but not yet shown
-    window_shown,       // the demo's window mapped, its context still to come
+    map_held,           // the demo waits for its window's map
 };
 
 struct BuildLossCase {
@@ -201,14 +210,15 @@ void PrintTo(const BuildLossCase& c, std::ostream* out) { *out << c.name; }
 // The window that shows the moment has come, or none when the demo ends first or time runs
 // out.
 std::optional<e2e::WindowId> wait_for(BuildMoment moment, DemoOnItsOwnServer& run) {
+    e2e::X11Session& x11 = run.x11();
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (run.running() && std::chrono::steady_clock::now() < deadline) {
-        run.x11().wait_and_poll(20ms);
-        const auto& created = run.x11().created_windows();
+        x11.wait_and_poll(20ms);
+        const auto& created = x11.created_windows();
         if (moment == BuildMoment::probe_window_made && created.size() >= 1) return created[0];
         if (moment == BuildMoment::window_made && created.size() >= 2) return created[1];
-        if (moment == BuildMoment::window_shown && !run.x11().mapped_windows().empty()) {
-            return run.x11().mapped_windows().front().id;
+        if (moment == BuildMoment::map_held && !x11.held_maps().empty()) {
+            return x11.held_maps().front();
         }
     }
     return std::nullopt;
@@ -217,7 +227,8 @@ std::optional<e2e::WindowId> wait_for(BuildMoment moment, DemoOnItsOwnServer& ru
 class LossWhileTheWindowIsMade : public ::testing::TestWithParam<BuildLossCase> {};
 
 TEST_P(LossWhileTheWindowIsMade, EndsWithOneReportOfTheWindowsBuildAndStatus101) {
-    DemoOnItsOwnServer run;
+    DemoOnItsOwnServer run(DemoOnItsOwnServer::Maps::held);
+    ASSERT_TRUE(run.holds_maps()) << "another client of the test's own server holds the maps";
     const auto window = wait_for(GetParam().moment, run);
     ASSERT_TRUE(window) << "the demo made no window: " << run.standard_error();
     run.lose_while_held(GetParam().lose, *window);
@@ -233,9 +244,9 @@ const BuildLossCase build_loss_cases[] = {
     {"XServerEndedAsTheDriversExtensionsAreRead", end_the_server, BuildMoment::probe_window_made},
     {"XServerEndedAsTheWindowIsMade", end_the_server, BuildMoment::window_made},
     {"ClientKilledByTheXServerAsTheWindowIsMade", kill_the_demos_client, BuildMoment::window_made},
-    {"XServerEndedAsTheWindowIsShown", end_the_server, BuildMoment::window_shown},
-    {"ClientKilledByTheXServerAsTheWindowIsShown", kill_the_demos_client,
-     BuildMoment::window_shown},
+    {"XServerEndedWhileTheWindowWaitsForItsMap", end_the_server, BuildMoment::map_held},
+    {"ClientKilledByTheXServerWhileTheWindowWaitsForItsMap", kill_the_demos_client,
+     BuildMoment::map_held},
 };
 
 INSTANTIATE_TEST_SUITE_P(Reliability, LossWhileTheWindowIsMade,

@@ -55,6 +55,7 @@ void X11Session::poll() {
         XEvent event;
         XNextEvent(display_, &event);
         if (event.type == CreateNotify) created_.push_back(event.xcreatewindow.window);
+        if (event.type == MapRequest) held_maps_.push_back(event.xmaprequest.window);
         if (event.type == MapNotify) {
             WindowId id = event.xmap.window;
             mapped_.push_back(MappedWindow{id, pid_of(id), title_of(id)});
@@ -68,6 +69,17 @@ void X11Session::wait_and_poll(std::chrono::milliseconds timeout) {
         ::poll(&connection, 1, static_cast<int>(timeout.count()));
     }
     poll();
+}
+
+bool X11Session::hold_maps() {
+    // The server refuses a second client the redirection with BadAccess, which the session's
+    // handler ignores, so the refusal shows in whether the mask took.
+    XSelectInput(display_, DefaultRootWindow(display_),
+                 SubstructureNotifyMask | SubstructureRedirectMask);
+    XSync(display_, False);
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display_, DefaultRootWindow(display_), &attributes) != 0 &&
+           (attributes.your_event_mask & SubstructureRedirectMask) != 0;
 }
 
 std::string X11Session::title_of(WindowId window) {

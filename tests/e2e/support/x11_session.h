@@ -2,6 +2,7 @@
 // a program's window by its title and process id, reads its pixels back, resizes it, closes it
 // the way a window manager does, with a WM_DELETE_WINDOW client message, has the X server
 // kill the program's connection, as xkill does, and destroys the window, as another client may.
+// It can also hold every top-level window's map back, as a window manager may.
 // Depends on Xlib (DISPLAY from the environment, or a display named by the test). Used from the
 // test's main thread.
 #pragma once
@@ -43,6 +44,12 @@ class X11Session {
 
     // Every top-level window made since the session began, as far as poll() has seen.
     const std::vector<WindowId>& created_windows() const { return created_; }
+    // From now on, a client's request to map a top-level window comes to this session, in the
+    // window manager's place, and the window stays unmapped: a client that waits for its map
+    // waits on. Only one client of a server can do so; false when another already does.
+    bool hold_maps();
+    // Every top-level window whose map was held back, as far as poll() has seen.
+    const std::vector<WindowId>& held_maps() const { return held_maps_; }
     // Every top-level window mapped since the session began, as far as poll() has seen.
     const std::vector<MappedWindow>& mapped_windows() const { return mapped_; }
 
@@ -73,6 +80,7 @@ class X11Session {
 
     _XDisplay* display_ = nullptr;
     std::vector<WindowId> created_;
+    std::vector<WindowId> held_maps_;
     std::vector<MappedWindow> mapped_;
 };
 
