@@ -18,9 +18,11 @@ void note_connection_lost(Display*, void*) {
     connection_lost.store(true, std::memory_order_relaxed);
 }
 
-// Xlib calls this first, then the connection's exit handler, which Xlib's default makes exit.
-// The C frames between here and the shell's own hold nothing that the shell needs again: after
-// a loss nothing more is asked of SDL, the driver or the connection.
+// Xlib calls this first, then the connection's exit handler, which Xlib's default makes exit,
+// and that one is the connection's own: SDL's connection has none of ours until the window
+// exists, so the build leaves from here. The exception passes through the C frames of Xlib, SDL
+// and the driver (built with unwind tables, as the system's libraries are), and what they hold
+// is never needed again: after a loss nothing more is asked of them or of the connection.
 int leave_or_note_io_error(Display* display) {
     note_connection_lost(display, nullptr);
     if (on_loss == OnConnectionLoss::leave_by_throwing) throw XConnectionLost{};

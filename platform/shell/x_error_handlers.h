@@ -16,7 +16,7 @@ namespace shell {
 
 // Puts the process's handlers in place (Xlib keeps one of each kind for the whole process):
 // before SDL starts the window system, so that the handlers that SDL installs as it starts pass
-// on to ours, and a connection met lost from its opening on is one of ours to report.
+// on to ours, and a connection lost from the moment it opens is ours to report.
 void install_x_error_handlers();
 
 // Gives a connection the exit handler that Xlib calls after the I/O error handler has returned:
