@@ -3,73 +3,78 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
-#include <X11/extensions/Xext.h>
 
-#include <atomic>
-#include <cstring>
+#include <cstdio>
 #include <string_view>
 #include <utility>
+
+#include "platform/shell/x_error_handlers.h"
 
 namespace shell {
 namespace {
 
 Failure sdl_failure(const char* what) { return Failure{std::string(what) + ": " + SDL_GetError()}; }
 
-// Every window talks through SDL's one connection to the X server, and Xlib's I/O error handler
-// is the process's, so whether that connection is lost is one fact for the process. It stays
-// true: a lost connection is never closed, since closing it would talk to it.
-std::atomic<bool> x_connection_lost{false};
-
-// Xlib's default handlers print their own line and exit with status 1, before the program could
-// report. Ours let the Xlib call under way return, so that its caller learns of the loss here.
-int ignore_io_error(Display*) { return 0; }
-void note_connection_lost(Display*, void*) {
-    x_connection_lost.store(true, std::memory_order_relaxed);
-}
-
-// The handlers that were in place before ours: SDL's for protocol errors, which ends in Xlib's,
-// and Xlib's own for extensions.
-XErrorHandler earlier_error_handler = nullptr;
-XextErrorHandler earlier_extension_handler = nullptr;
-
-// The call under way when the connection breaks goes on: the GLX dispatch library turns the
-// requests that it could not make into protocol errors of its own making, which the earlier
-// handler would print before ending the process with status 1, and the driver asks for the
-// X extensions that it uses, which Xlib, without an answer, would print to be missing.
-int ignore_errors_after_loss(Display* display, XErrorEvent* error) {
-    if (x_connection_lost.load(std::memory_order_relaxed)) return 0;
-    return earlier_error_handler != nullptr ? earlier_error_handler(display, error) : 0;
-}
-int ignore_missing_extensions_after_loss(Display* display, const char* name, const char* reason) {
-    if (x_connection_lost.load(std::memory_order_relaxed)) return 0;
-    return earlier_extension_handler != nullptr ? earlier_extension_handler(display, name, reason)
-                                                : 0;
-}
-
-Failure connection_lost_failure(const char* while_doing) {
-    return Failure{std::string("display connection lost: the connection to the X server broke "
-                               "while ") +
-                   while_doing};
+std::optional<SDL_SysWMinfo> x11_info_of(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) ||
+        info.subsystem != SDL_SYSWM_X11) {
+        return std::nullopt;
+    }
+    return info;
 }
 
 Display* x_display_of(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
-    return info.info.x11.display;
+    const auto info = x11_info_of(window);
+    return info ? info->info.x11.display : nullptr;
 }
 
-void install_loss_handlers(Display* display) {
-    XSetIOErrorHandler(ignore_io_error);
-    XSetIOErrorExitHandler(display, note_connection_lost, nullptr);
-    // A second window must not make ours their own earlier handlers.
-    const XErrorHandler earlier = XSetErrorHandler(ignore_errors_after_loss);
-    if (earlier != ignore_errors_after_loss) earlier_error_handler = earlier;
-    const XextErrorHandler earlier_extension =
-        XSetExtensionErrorHandler(ignore_missing_extensions_after_loss);
-    if (earlier_extension != ignore_missing_extensions_after_loss) {
-        earlier_extension_handler = earlier_extension;
+unsigned long x_window_of(SDL_Window* window) {
+    const auto info = x11_info_of(window);
+    return info ? info->info.x11.window : 0;
+}
+
+std::string hexadecimal(unsigned long value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%lx", value);
+    return text;
+}
+
+Failure connection_lost_failure(const std::string& while_doing) {
+    return Failure{"display connection lost: the connection to the X server broke while " +
+                   while_doing};
+}
+
+Failure refused_request_failure(SDL_Window* window, const std::string& while_doing) {
+    const RefusedRequest refusal = first_refused_request();
+    const std::string request = refusal.error + " in request " +
+                                std::to_string(refusal.major_code) + "." +
+                                std::to_string(refusal.minor_code);
+    if (refusal.resource != 0 && refusal.resource == x_window_of(window)) {
+        return Failure{"window lost: the X server refused a request for the window while " +
+                       while_doing + ": " + request +
+                       "; another program may have destroyed the window"};
     }
+    return Failure{"the X server refused a request while " + while_doing + ": " + request +
+                   " on resource " + hexadecimal(refusal.resource)};
+}
+
+// What the X server did to the step under way, if anything: the connection broke, or the server
+// refused a request (one for the window when it is gone, destroyed by another program).
+std::optional<Failure> x_failure(SDL_Window* window, const std::string& while_doing) {
+    if (x_connection_lost()) return connection_lost_failure(while_doing);
+    if (x_request_refused()) return refused_request_failure(window, while_doing);
+    return std::nullopt;
+}
+
+// A step that SDL reports failed may have failed for a loss that only the driver's own requests
+// met; a round trip lets Xlib meet it too, which leaves the build as any loss does, before
+// anything made is released over the dead connection.
+Failure failed_step(SDL_Window* window, const char* what) {
+    Failure failure = sdl_failure(what);
+    if (Display* x_display = x_display_of(window)) XSync(x_display, False);
+    return failure;
 }
 
 WindowEvent window_event_of(const SDL_Event& event) {
@@ -144,6 +149,23 @@ Result<Window> Window::open(WindowRequest request) {
     // X11 only: without a display SDL would otherwise fall back to an invisible offscreen
     // window, after probing Wayland, whose library writes on standard error.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    // A window system that already runs has the handlers, under SDL's own.
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+        forget_refused_requests();
+        install_x_error_handlers();
+    }
+    BuildStep step;
+    try {
+        XConnectionLossScope leave(OnConnectionLoss::leave_by_throwing);
+        return build(request, step);
+    } catch (const XConnectionLost&) {
+        // Nothing is released: it would talk to the dead connection.
+        return connection_lost_failure(step.doing);
+    }
+}
+
+Result<Window> Window::build(const WindowRequest& request, BuildStep& step) {
+    step.doing = "starting the window system";
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         return sdl_failure("the window system could not be started");
     }
@@ -153,6 +175,7 @@ Result<Window> Window::open(WindowRequest request) {
     flags |= request.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
     if (!request.decorated) flags |= SDL_WINDOW_BORDERLESS;
     // X11 has no default size for a new window: 800 by 600, placed by the system.
+    step.doing = "making the window";
     SDL_Window* window = SDL_CreateWindow(request.title.c_str(), SDL_WINDOWPOS_UNDEFINED,
                                           SDL_WINDOWPOS_UNDEFINED, 800, 600, flags);
     if (window == nullptr) {
@@ -160,28 +183,35 @@ Result<Window> Window::open(WindowRequest request) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return failure;
     }
-    if (Display* x_display = x_display_of(window)) install_loss_handlers(x_display);
+    // Once the window is built, a loss lets the X call under way return to its caller.
+    if (Display* x_display = x_display_of(window)) watch_connection(x_display);
+    step.doing = "making the OpenGL context";
     SDL_GLContext context = SDL_GL_CreateContext(window);
     if (context == nullptr) {
-        Failure failure = sdl_failure("making the OpenGL context failed");
+        Failure failure = failed_step(window, "making the OpenGL context failed");
         SDL_DestroyWindow(window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return failure;
     }
     Window made(window, context, request.srgb_capable);
+    step.doing = "making the OpenGL context current";
     if (SDL_GL_MakeCurrent(window, context) != 0) {
-        return sdl_failure("making the OpenGL context current failed");
+        return failed_step(window, "making the OpenGL context current failed");
     }
 
+    step.doing = "setting the swap interval";
     const char* extensions = glx_extensions(window);
     const bool offered = names_extension(extensions, "GLX_EXT_swap_control") ||
                          names_extension(extensions, "GLX_MESA_swap_control") ||
                          names_extension(extensions, "GLX_SGI_swap_control");
     if (offered) {
         if (SDL_GL_SetSwapInterval(request.vertical_sync ? 1 : 0) != 0) {
-            return sdl_failure("glXSwapIntervalEXT failed");
+            return failed_step(window, "glXSwapIntervalEXT failed");
         }
     }
+    // SDL waited for the server while it made the window and its context, so a request that the
+    // server refused meanwhile has come back by now.
+    if (x_request_refused()) return refused_request_failure(window, "making the window");
     return made;
 }
 
@@ -204,6 +234,8 @@ Window::~Window() { release(); }
 
 void Window::release() {
     if (window_ == nullptr) return;
+    // A release may be part of a failed build's, where a loss must not throw out of it.
+    XConnectionLossScope in_release(OnConnectionLoss::return_to_caller);
     if (connection_lost()) {
         // The context, the window and the connection are the X server's to drop; asking it
         // would go through the dead connection.
@@ -231,23 +263,25 @@ void Window::make_current() const {
     if (SDL_GL_GetCurrentContext() != context_) SDL_GL_MakeCurrent(window_, context_);
 }
 
-bool Window::connection_lost() const { return x_connection_lost.load(std::memory_order_relaxed); }
+bool Window::connection_lost() const { return x_connection_lost(); }
 
 // Once the connection is lost, neither SDL nor the driver may be called on it again: Xlib then
-// writes lines of its own, and the driver's next swap crashes.
+// writes lines of its own, and the driver's next swap crashes. A refused request comes back
+// after the call that made it, so it fails the step that meets it.
 Result<Done> Window::swap_buffers() const {
-    if (connection_lost()) return connection_lost_failure("presenting the frame");
+    const char* presenting = "presenting the frame";
+    if (auto failed = x_failure(window_, presenting)) return *failed;
     SDL_GL_SwapWindow(window_);
-    if (connection_lost()) return connection_lost_failure("presenting the frame");
+    if (auto failed = x_failure(window_, presenting)) return *failed;
     return Done{};
 }
 
 Result<std::optional<WindowEvent>> Window::take_event() const {
     const char* taking = "taking the window's events";
-    if (connection_lost()) return connection_lost_failure(taking);
+    if (auto failed = x_failure(window_, taking)) return *failed;
     SDL_Event event;
     const int polled = SDL_PollEvent(&event);
-    if (connection_lost()) return connection_lost_failure(taking);
+    if (auto failed = x_failure(window_, taking)) return *failed;
     if (polled == 0) return std::optional<WindowEvent>();
     return std::optional<WindowEvent>(window_event_of(event));
 }

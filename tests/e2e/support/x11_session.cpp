@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <poll.h>
 
 #include <stdexcept>
 
@@ -53,11 +54,32 @@ void X11Session::poll() {
     while (XPending(display_) > 0) {
         XEvent event;
         XNextEvent(display_, &event);
+        if (event.type == CreateNotify) created_.push_back(event.xcreatewindow.window);
+        if (event.type == MapRequest) held_maps_.push_back(event.xmaprequest.window);
         if (event.type == MapNotify) {
             WindowId id = event.xmap.window;
             mapped_.push_back(MappedWindow{id, pid_of(id), title_of(id)});
         }
     }
+}
+
+void X11Session::wait_and_poll(std::chrono::milliseconds timeout) {
+    if (XPending(display_) == 0) {
+        pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+        ::poll(&connection, 1, static_cast<int>(timeout.count()));
+    }
+    poll();
+}
+
+bool X11Session::hold_maps() {
+    // The server refuses a second client the redirection with BadAccess, which the session's
+    // handler ignores, so the refusal shows in whether the mask took.
+    XSelectInput(display_, DefaultRootWindow(display_),
+                 SubstructureNotifyMask | SubstructureRedirectMask);
+    XSync(display_, False);
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display_, DefaultRootWindow(display_), &attributes) != 0 &&
+           (attributes.your_event_mask & SubstructureRedirectMask) != 0;
 }
 
 std::string X11Session::title_of(WindowId window) {
@@ -172,6 +194,11 @@ void X11Session::request_close(WindowId window) {
 
 void X11Session::kill_client(WindowId window) {
     XKillClient(display_, window);
+    XSync(display_, False);
+}
+
+void X11Session::destroy_window(WindowId window) {
+    XDestroyWindow(display_, window);
     XSync(display_, False);
 }
 
