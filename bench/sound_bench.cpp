@@ -9,7 +9,8 @@
 //   ondrel_bench_sound make-ogg PATH SECONDS RATE CHANNELS    an Ogg Vorbis test file
 //   ondrel_bench_sound measure WORK MUSIC LONG_OGG SECONDS
 //       The figures: the bytes read at the start of LONG_OGG; the CPU per second of MUSIC (an
-//       Ogg Vorbis file, the demo's own) and of a 22050 Hz mono WAV made here, SECONDS of each.
+//       Ogg Vorbis file, the demo's own) and of a 22050 Hz mono WAV made here, SECONDS of each;
+//       the audio thread's worst turn on WAVs of low rates, each at least SECONDS long.
 #include <sndfile.h>
 #include <time.h>
 
@@ -35,6 +36,7 @@
 #include "platform/files/file.h"
 #include "tests/support/bytes_read.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/heap_in_use.h"
 #include "tests/support/sound_files.h"
 
 namespace bench {
@@ -291,6 +293,69 @@ void measure_quality(const fs::path& work) {
          fixed(worst - quantisation_db, 1) + " dB", "≥ 80 dB", verdict(worst >= 80.0)});
 }
 
+// One turn of the mixer at 48 kHz: its device buffer (mixer.cpp).
+constexpr std::size_t turn_frames = 2048;
+
+// The source frames over which the worst turn is sought: enough for the converter's first
+// output and the next of its 512-frame pieces at the first step's input.
+constexpr double worst_turn_source_frames = 600;
+// Each turn's work is the same from round to round; the machine's interruptions are not.
+constexpr int worst_turn_rounds = 3;
+
+// The CPU milliseconds of each of the mixer's turns over the music, one after the other, and the
+// most heap that the music held meanwhile.
+std::vector<double> turn_cpu_ms(const std::string& path, double& peak_heap) {
+    const double heap_before = static_cast<double>(test_support::heap_bytes_in_use());
+    auto converted = audio::ConvertedMusic::wrap(open_music(path), device_format);
+    if (!converted) broken(path + ": " + converted.failure().description);
+    std::vector<float> out(turn_frames * device_format.channels), scratch;
+    std::vector<double> turns;
+    for (bool more = true; more;) {
+        std::fill(out.begin(), out.end(), 0.0f);
+        const double start = thread_cpu_seconds();
+        more = converted.value().mix_into(out.data(), turn_frames, scratch);
+        turns.push_back((thread_cpu_seconds() - start) * 1000.0);
+        peak_heap = std::max(peak_heap,
+                             static_cast<double>(test_support::heap_bytes_in_use()) - heap_before);
+    }
+    return turns;
+}
+
+// The mixer's turns over a whole mono WAV at the rate: the turn that took longest, each turn
+// taken at its least CPU time over the rounds, against the median turn.
+void measure_worst_turn(const fs::path& work, int rate, double seconds) {
+    const std::string path = (work / ("tone-" + std::to_string(rate) + ".wav")).string();
+    const double length = std::max(seconds, worst_turn_source_frames / rate);
+    test_support::write_file(path, test_support::encode_tone({.sample_rate = rate,
+                                                              .channels = 1,
+                                                              .frequency = rate / 8.0,
+                                                              .seconds = length,
+                                                              .amplitude = sine_amplitude},
+                                                             test_support::SoundFormat::wav));
+    double peak_heap = 0;
+    std::vector<double> turns = turn_cpu_ms(path, peak_heap);
+    for (int round = 1; round < worst_turn_rounds; ++round) {
+        const std::vector<double> again = turn_cpu_ms(path, peak_heap);
+        for (std::size_t i = 0; i < std::min(turns.size(), again.size()); ++i) {
+            turns[i] = std::min(turns[i], again[i]);
+        }
+    }
+    const auto worst = std::max_element(turns.begin(), turns.end());
+    const double turn_ms = 1000.0 * turn_frames / device_format.sample_rate;
+    const double worst_at =
+        static_cast<double>(worst - turns.begin()) * turn_frames / device_format.sample_rate;
+    print_row({"Audio thread's worst turn, a " + std::to_string(rate) + " Hz mono 16-bit WAV of " +
+                   fixed(length, 0) +
+                   " s on a 48 kHz stereo device: CPU ms of the longest of the mixer's 2048-frame "
+                   "turns (decode, conversion, mixing; each turn's least of " +
+                   std::to_string(worst_turn_rounds) + " rounds); baseline: the median turn",
+               fixed(*worst, 3) + " ms", fixed(median(turns), 3) + " ms",
+               "at " + fixed(worst_at, 1) + " s of the music; the music's heap at most " +
+                   fixed(peak_heap / 1048576.0, 2) + " MiB",
+               "< " + fixed(turn_ms / 10, 1) + " ms (a tenth of a turn)",
+               verdict(*worst < turn_ms / 10)});
+}
+
 int measure(const fs::path& work, const std::string& music, const std::string& long_ogg,
             double seconds) {
     // The engine's first use starts SDL's audio as the engine starts it, which decides how SDL
@@ -317,6 +382,7 @@ int measure(const fs::path& work, const std::string& music, const std::string& l
                 music, seconds, 5);
     measure_cpu("22050 Hz mono 16-bit WAV", wav, seconds, 5);
     measure_quality(work);
+    for (const int rate : {1, 20, 100, 187, 44100}) measure_worst_turn(work, rate, seconds);
     return 0;
 }
 

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <vector>
 
 #include "platform/audio/format_conversion.h"
@@ -27,17 +26,12 @@ class ConvertedMusic {
 
   private:
     ConvertedMusic(decode::MusicDecoder music, MixFormat mix, FormatConversion conversion);
-    // Feeds the conversion until it holds wanted_frames, or until it takes no more: the music
-    // has ended, or its next frames are of another format.
-    void decode_until(std::size_t wanted_frames);
     // The conversion for the format of the music's next frames, in place of the played-out one.
     bool convert_next_link();
 
     decode::MusicDecoder music_;
     MixFormat mix_;
     FormatConversion conversion_;
-    std::vector<std::int16_t> decoded_;
-    bool conversion_flushed_ = false;  // what it holds is the last of its format
     bool music_ended_ = false;
 };
 

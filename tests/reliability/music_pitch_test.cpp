@@ -52,7 +52,7 @@ std::string mono_wav(int sample_rate, double hz, double seconds) {
 }
 
 const PitchCase pitch_cases[] = {
-    {"A100HzWavTwoStepsBelowTheSink", [] { return mono_wav(100, 25.0, 2.5); }, {{25.0, 2.5}}},
+    {"A100HzWavThreeStepsBelowTheSink", [] { return mono_wav(100, 25.0, 2.5); }, {{25.0, 2.5}}},
     {"A187HzWavJustBeyondOneStepBelowTheSink",
      [] { return mono_wav(187, 40.0, 2.5); },
      {{40.0, 2.5}}},

@@ -133,7 +133,8 @@ std::string encode_tone(const Tone& tone, SoundFormat format) {
                 const auto frame = first_frame + static_cast<std::int64_t>(i) / tone.channels;
                 const double t = static_cast<double>(frame) / tone.sample_rate;
                 samples[i] = static_cast<float>(
-                    tone.amplitude * std::sin(2.0 * std::numbers::pi * tone.frequency * t));
+                    tone.amplitude *
+                    std::sin(2.0 * std::numbers::pi * tone.frequency * t + tone.phase));
             }
         });
 }

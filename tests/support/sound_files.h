@@ -40,6 +40,9 @@ struct Tone {
     double frequency = 1000.0;
     double seconds = 20.0;
     double amplitude = 0.0;  // of full scale; 0 is silence, kind to whoever hears the sink
+    // The sine's phase at the first frame, in radians, so that a tone can go on where another
+    // one ended; with frequency 0, a level held throughout (pi / 2: the amplitude itself).
+    double phase = 0.0;
 };
 
 // The same sine on every channel, as 16-bit PCM WAV or as Ogg Vorbis.

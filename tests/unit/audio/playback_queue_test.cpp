@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <functional>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <thread>
@@ -17,6 +20,7 @@
 #include "tests/e2e/support/tone_analysis.h"
 #include "tests/support/case_name.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/heap_in_use.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/sound_files.h"
 #include "tests/unit/support/sound_fixtures.h"
@@ -148,31 +152,62 @@ struct TonePart {
     double seconds;
 };
 
-// The music as the mixer takes it from the conversion, turn after turn, until it ends: the first
-// channel, of every `keep`-th frame only, so that the highest rates stay small.
-std::vector<float> converted_first_channel(const std::string& path, audio::MixFormat mix,
-                                           std::size_t keep) {
+// The part's tone at half of full scale, starting at the phase given.
+std::string tone_of(const TonePart& part, test_support::SoundFormat format, double phase = 0) {
+    return test_support::encode_tone({.sample_rate = part.sample_rate,
+                                      .channels = part.channels,
+                                      .frequency = part.hz,
+                                      .seconds = part.seconds,
+                                      .amplitude = 0.5,
+                                      .phase = phase},
+                                     format);
+}
+
+// One turn of the mixer: its device buffer at 48 kHz.
+constexpr std::size_t turn_frames = 2048;
+
+// The music at path as the mixer takes it, converted to the mix format.
+std::optional<audio::ConvertedMusic> converted_music(const std::string& path,
+                                                     audio::MixFormat mix) {
     auto music = open_music(path);
     if (!music) {
         ADD_FAILURE() << music.failure().description;
-        return {};
+        return std::nullopt;
     }
     auto converted = audio::ConvertedMusic::wrap(std::move(music).value(), mix);
     if (!converted) {
         ADD_FAILURE() << converted.failure().description;
-        return {};
+        return std::nullopt;
     }
-    constexpr std::size_t turn_frames = 2048;
-    std::vector<float> turn(turn_frames * mix.channels), scratch, kept;
-    std::size_t frame = 0;
+    return std::move(converted).value();
+}
+
+// The music as the mixer takes it from the conversion, turn after turn, until it ends: each
+// turn's frames (turn_frames times the mix's channel count values) go to each_turn.
+void play_turns(audio::ConvertedMusic& music, audio::MixFormat mix,
+                const std::function<void(const std::vector<float>&)>& each_turn) {
+    std::vector<float> turn(turn_frames * mix.channels), scratch;
     for (bool more = true; more;) {
         std::fill(turn.begin(), turn.end(), 0.0f);
-        more = converted.value().mix_into(turn.data(), turn_frames, scratch);
+        more = music.mix_into(turn.data(), turn_frames, scratch);
+        each_turn(turn);
+    }
+}
+
+// The converted music's first channel, of every `keep`-th frame only, so that the highest rates
+// stay small.
+std::vector<float> converted_first_channel(const std::string& path, audio::MixFormat mix,
+                                           std::size_t keep) {
+    std::vector<float> kept;
+    auto music = converted_music(path, mix);
+    if (!music) return kept;
+    std::size_t frame = 0;
+    play_turns(*music, mix, [&](const std::vector<float>& turn) {
         // The last turn ends in silence, which sounding_part cuts off.
         for (std::size_t i = 0; i < turn_frames; ++i, ++frame) {
             if (frame % keep == 0) kept.push_back(turn[i * mix.channels]);
         }
-    }
+    });
     return kept;
 }
 
@@ -207,13 +242,7 @@ TEST_P(ConvertedAtItsRate, KeepsTheTonesPitchAndTheMusicsLength) {
     const TonePart& m = GetParam().music;
     const audio::MixFormat mix = GetParam().mix;
     const std::string path = (dir / "music.ogg").string();
-    const std::string wav = test_support::encode_tone({.sample_rate = m.sample_rate,
-                                                       .channels = m.channels,
-                                                       .frequency = m.hz,
-                                                       .seconds = m.seconds,
-                                                       .amplitude = 0.5},
-                                                      test_support::SoundFormat::wav);
-    test_support::write_file(path, wav);
+    test_support::write_file(path, tone_of(m, test_support::SoundFormat::wav));
     const std::size_t keep = std::max<std::size_t>(1, mix.sample_rate / 48000);
     const double kept_rate = static_cast<double>(mix.sample_rate) / keep;
     const auto converted = sounding_part(converted_first_channel(path, mix, keep));
@@ -235,6 +264,74 @@ INSTANTIATE_TEST_SUITE_P(
         RatePair{"384000_hz_down_to_a_100_hz_mix", {384000, 1, 25.0, 2.0}, {1, 100}}),
     CaseName{});
 
+class ConvertedToItsEnd : public PlaybackQueueTest, public testing::WithParamInterface<RatePair> {};
+
+// A resampler that keeps its filter's last input inside at the end cuts the music short by that
+// much; every source frame is worth to / from mix frames.
+TEST_P(ConvertedToItsEnd, GivesAsManyFramesAsTheMusicLasts) {
+    const TonePart& m = GetParam().music;
+    const audio::MixFormat mix = GetParam().mix;
+    const std::string path = (dir / "music.wav").string();
+    // A level held from the first frame to the last (a sine of 0 Hz at its crest): the last frame
+    // that the conversion gives stands out of the silence after it, and the converter's filter
+    // rings at either end without nearing zero.
+    test_support::write_file(path,
+                             tone_of(m, test_support::SoundFormat::wav, std::numbers::pi / 2));
+    const auto converted = sounding_part(converted_first_channel(path, mix, 1));
+
+    const double expected = std::round(m.seconds * m.sample_rate) * mix.sample_rate / m.sample_rate;
+    EXPECT_NEAR(static_cast<double>(converted.size()), expected, 2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , ConvertedToItsEnd,
+    testing::Values(RatePair{"44100_hz_up_a_little", {44100, 1, 0.0, 0.5}, {2, 48000}},
+                    RatePair{"22050_hz_up_twice_and_more", {22050, 1, 0.0, 0.5}, {2, 48000}},
+                    RatePair{"8000_hz_up_six_times", {8000, 1, 0.0, 0.5}, {2, 48000}},
+                    RatePair{"8000_hz_in_whole_pieces_of_sdls", {8000, 1, 0.0, 0.512}, {2, 48000}},
+                    RatePair{"1000_hz_up_farther_than_one_step", {1000, 1, 0.0, 0.5}, {2, 48000}},
+                    RatePair{"96000_hz_down_by_half", {96000, 1, 0.0, 0.5}, {2, 48000}}),
+    CaseName{});
+
+class ConvertedTurnByTurn : public PlaybackQueueTest,
+                            public testing::WithParamInterface<RatePair> {};
+
+// A turn's need at these rates is a small part of one of SDL's 512-frame pieces, which it
+// converts at once. A conversion that passes all that a piece makes on through its steps
+// converts seconds of the mix's frames in one turn, and holds them, megabytes; one that
+// converts only what the step after needs holds a few pieces' frames, tens of kilobytes a step.
+TEST_P(ConvertedTurnByTurn, NoTurnConvertsFarAheadOfWhatItTakes) {
+    const TonePart& m = GetParam().music;
+    const audio::MixFormat mix = GetParam().mix;
+    const std::string path = (dir / "music.wav").string();
+    test_support::write_file(path, tone_of(m, test_support::SoundFormat::wav));
+    auto music = converted_music(path, mix);
+    ASSERT_TRUE(music.has_value());
+    const auto before = static_cast<std::int64_t>(test_support::heap_bytes_in_use());
+    std::int64_t most = 0;
+    std::size_t turns = 0;
+    std::size_t worst_turn = 0;
+    play_turns(*music, mix, [&](const std::vector<float>&) {
+        const auto held = static_cast<std::int64_t>(test_support::heap_bytes_in_use()) - before;
+        if (held > most) most = held, worst_turn = turns;
+        ++turns;
+    });
+
+    const auto one_second =
+        static_cast<std::int64_t>(mix.sample_rate * mix.channels * sizeof(float));
+    EXPECT_LT(most, one_second) << "a second of the mix's frames; the most held after turn "
+                                << worst_turn << " of " << turns;
+}
+
+// Each music at least 600 source frames long: SDL's first output, and the piece after it.
+INSTANTIATE_TEST_SUITE_P(
+    , ConvertedTurnByTurn,
+    testing::Values(RatePair{"1_hz_the_lowest_rate", {1, 1, 0.125, 600.0}, {2, 48000}},
+                    RatePair{"20_hz", {20, 1, 2.5, 60.0}, {2, 48000}},
+                    RatePair{"100_hz", {100, 1, 12.5, 12.0}, {2, 48000}},
+                    RatePair{"187_hz", {187, 1, 23.0, 6.5}, {2, 48000}}),
+    CaseName{});
+
 struct ChainedParts {
     const char* name;
     std::vector<TonePart> links;
@@ -243,23 +340,27 @@ struct ChainedParts {
 class ChainedMusicConverted : public PlaybackQueueTest,
                               public testing::WithParamInterface<ChainedParts> {};
 
+// The links one after the other in one chained Ogg Vorbis stream, each tone going on in the phase
+// where the one before it ended.
+std::string chained_tones(const std::vector<TonePart>& links) {
+    std::string chained;
+    double phase = 0;
+    for (const TonePart& link : links) {
+        chained += tone_of(link, test_support::SoundFormat::ogg_vorbis, phase);
+        phase =
+            std::fmod(phase + 2 * std::numbers::pi * link.hz * link.seconds, 2 * std::numbers::pi);
+    }
+    return chained;
+}
+
 // Each link's tone at its own pitch, in its share of the whole, and the whole as long as the
 // links together: a link converted as if it had the first one's format would be neither.
 TEST_P(ChainedMusicConverted, EachLinkKeepsItsPitchAndLength) {
     const std::vector<TonePart>& links = GetParam().links;
-    std::string chained;
     double total = 0;
-    for (const TonePart& link : links) {
-        chained += test_support::encode_tone({.sample_rate = link.sample_rate,
-                                              .channels = link.channels,
-                                              .frequency = link.hz,
-                                              .seconds = link.seconds,
-                                              .amplitude = 0.5},
-                                             test_support::SoundFormat::ogg_vorbis);
-        total += link.seconds;
-    }
+    for (const TonePart& link : links) total += link.seconds;
     const std::string path = (dir / "music.ogg").string();
-    test_support::write_file(path, chained);
+    test_support::write_file(path, chained_tones(links));
     const audio::MixFormat mix{2, 48000};
     const auto converted = sounding_part(converted_first_channel(path, mix, 1));
 
@@ -284,6 +385,45 @@ INSTANTIATE_TEST_SUITE_P(
                                  {{22050, 1, 440, 0.6}, {48000, 4, 550, 0.6}, {8000, 1, 330, 0.6}}},
                     ChainedParts{"a_first_link_without_frames_then_another_format",
                                  {{22050, 1, 440, 0.0}, {44100, 2, 660, 1.0}}}),
+    CaseName{});
+
+class ChainedMusicJoined : public PlaybackQueueTest,
+                           public testing::WithParamInterface<ChainedParts> {};
+
+// One sine through links of other formats: where a join adds a frame of its own or loses the
+// last frames of the link before, the wave jumps there by far more than it moves from one frame
+// to the next anywhere else. A half more than the sine's own step is the resampler's ripple where
+// it meets the end of a link, beyond which each link's converter sees silence.
+TEST_P(ChainedMusicJoined, TheSineGoesOnAcrossEveryJoin) {
+    const std::vector<TonePart>& links = GetParam().links;
+    const std::string path = (dir / "music.ogg").string();
+    test_support::write_file(path, chained_tones(links));
+    const audio::MixFormat mix{2, 48000};
+    const auto converted = sounding_part(converted_first_channel(path, mix, 1));
+    ASSERT_FALSE(converted.empty());
+
+    std::size_t at = 0;
+    float largest = 0;
+    for (std::size_t i = 1; i < converted.size(); ++i) {
+        const float step = std::abs(converted[i] - converted[i - 1]);
+        if (step > largest) largest = step, at = i;
+    }
+    const double own = 0.5 * 2 * std::numbers::pi * links[0].hz / mix.sample_rate;
+    EXPECT_LT(largest, own * 1.5) << "at " << static_cast<double>(at) / mix.sample_rate << " s";
+}
+
+// The joins fall where a click would be loudest: on a crest where the frames go through as they
+// are, at a zero crossing (where the wave moves fastest) where they are resampled, so that
+// frames lost there move the wave's phase. The tone ends on a whole cycle.
+INSTANTIATE_TEST_SUITE_P(
+    , ChainedMusicJoined,
+    testing::Values(
+        ChainedParts{"48000_stereo_then_48000_mono_on_a_crest",
+                     {{48000, 2, 250, 0.401}, {48000, 1, 250, 0.399}}},
+        ChainedParts{"44100_stereo_then_22050_mono", {{44100, 2, 250, 0.4}, {22050, 1, 250, 0.4}}},
+        ChainedParts{"8000_mono_then_48000_stereo", {{8000, 1, 250, 0.4}, {48000, 2, 250, 0.4}}},
+        ChainedParts{"22050_mono_then_96000_stereo_then_44100_mono",
+                     {{22050, 1, 250, 0.4}, {96000, 2, 250, 0.4}, {44100, 1, 250, 0.4}}}),
     CaseName{});
 
 // Standard error is the failure report's alone: the sound server's client library and SDL stay
