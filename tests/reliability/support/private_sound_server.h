@@ -1,7 +1,7 @@
-// A PulseAudio server of the test's own, with a null sink as its default sink, that the test can
-// kill while the demo plays through it, or stop and continue. It runs as the test's child (not
-// daemonized), with its runtime, state and home directories in a scratch directory, and without
-// DISPLAY, so that it starts nothing through X11 that would outlive it.
+// A PulseAudio server of the test's own, with a stereo null sink of a given rate as its default
+// sink, that the test can kill while the demo plays through it, or stop and continue. It runs as
+// the test's child (not daemonized), with its runtime, state and home directories in a scratch
+// directory, and without DISPLAY, so that it starts nothing through X11 that would outlive it.
 // Depends on the pulseaudio and pactl programs and on the tests' child processes.
 // Test's main thread.
 #pragma once
@@ -19,7 +19,7 @@ class PrivateSoundServer {
   public:
     // Starts the server and waits until it answers; throws std::runtime_error with its log
     // when it does not.
-    PrivateSoundServer();
+    explicit PrivateSoundServer(int sink_rate = 48000);
     ~PrivateSoundServer();  // kills a server that still runs
     PrivateSoundServer(const PrivateSoundServer&) = delete;
     PrivateSoundServer& operator=(const PrivateSoundServer&) = delete;
@@ -28,6 +28,8 @@ class PrivateSoundServer {
     std::vector<test_support::EnvironmentChange> client_environment() const;
     // The socket on which it listens.
     std::filesystem::path socket_path() const;
+    // Its null sink's name.
+    static constexpr const char* sink = "reliability_sink";
 
     bool answers();
     // Sends the signal and waits until the server has ended.
