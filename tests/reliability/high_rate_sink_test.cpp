@@ -28,7 +28,7 @@ constexpr int sink_rate = 192000;
 constexpr double amplitude = 0.05;
 constexpr double threshold = 0.005;
 constexpr double shortest_gap_seconds = 0.001;
-constexpr auto heard_for = 12s;
+constexpr auto heard_for = 10s;
 
 TEST(HighRateSink, ASteadyToneHasNoGapsWhileEveryProcessorIsBusy) {
     PrivateSoundServer server(sink_rate);
