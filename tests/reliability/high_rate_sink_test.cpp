@@ -50,6 +50,8 @@ TEST(HighRateSink, ASteadyToneHasNoGapsWhileEveryProcessorIsBusy) {
         SinkRecording recording(PrivateSoundServer::sink, server.client_environment());
         const CpuLoad load;
         std::this_thread::sleep_for(heard_for);
+        // A stream at another rate could have switched an idle sink to its own.
+        EXPECT_EQ(server.sink_rate_now(), sink_rate) << "the sink ran at another rate";
         heard = recording.stop(parec_errors);
     }
     EXPECT_EQ(parec_errors, "");

@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -71,17 +73,35 @@ std::vector<test_support::EnvironmentChange> PrivateSoundServer::client_environm
 
 std::filesystem::path PrivateSoundServer::socket_path() const { return scratch_ / "native"; }
 
-bool PrivateSoundServer::answers() {
+bool PrivateSoundServer::answers() { return ask({"info"}).has_value(); }
+
+int PrivateSoundServer::sink_rate_now() {
+    const std::optional<std::string> sinks = ask({"list", "sinks", "short"});
+    if (!sinks) return 0;
+    // One line a sink: index, name, driver, sample format ("s16le 2ch 48000Hz"), state.
+    std::istringstream lines(*sinks);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(std::string("\t") + sink + "\t") == std::string::npos) continue;
+        const std::size_t hz = line.find("Hz");
+        const std::size_t digits = line.find_last_of(' ', hz);
+        if (hz == std::string::npos || digits == std::string::npos) return 0;
+        return std::atoi(line.substr(digits + 1, hz - digits - 1).c_str());
+    }
+    return 0;
+}
+
+std::optional<std::string> PrivateSoundServer::ask(const std::vector<std::string>& request) {
     test_support::write_file(scratch_ / "client.conf", "autospawn = no\n");
     test_support::ChildOptions options;
     options.program = test_support::find_program("pactl");
-    options.arguments = {"info"};
+    options.arguments = request;
     options.working_directory = scratch_.path();
     options.stdout_file = scratch_ / "pactl.out";
     options.stderr_file = scratch_ / "pactl.err";
     options.environment = client_environment();
     test_support::ChildProcess pactl(options);
-    return pactl.wait(5s).is(0);
+    if (!pactl.wait(5s).is(0)) return std::nullopt;
+    return test_support::read_file(scratch_ / "pactl.out");
 }
 
 test_support::ExitStatus PrivateSoundServer::stop(int signal_number) {

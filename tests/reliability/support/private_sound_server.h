@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "tests/support/child_process.h"
@@ -32,6 +34,8 @@ class PrivateSoundServer {
     static constexpr const char* sink = "reliability_sink";
 
     bool answers();
+    // The rate at which its sink runs now, as the server reports it; 0 when it does not answer.
+    int sink_rate_now();
     // Sends the signal and waits until the server has ended.
     test_support::ExitStatus stop(int signal_number);
     // Stops the server's process (SIGSTOP): it still takes connections, and answers none of
@@ -40,6 +44,9 @@ class PrivateSoundServer {
     void thaw();
 
   private:
+    // pactl's output for the request, or none when it fails or the server does not answer.
+    std::optional<std::string> ask(const std::vector<std::string>& request);
+
     test_support::ScratchDirectory scratch_{"sound-server"};
     std::unique_ptr<test_support::ChildProcess> server_;
 };
