@@ -1,25 +1,29 @@
 // Work that keeps every processor busy while a test watches the demo, as a build beside it
-// would: a spinning thread per processor, each at the lowest priority (nice 19), so that the
-// demo, the sound server and the recorder, at their own priorities, are the ones that wait least.
-// Started and stopped on the test's main thread.
+// would: for each processor a shell that spins and two that start a short program after another
+// (a build's compilers, as short as they come), all at the lowest priority (nice 19), so that the
+// demo, the sound server and the recorder keep their share of the processors. What is left is what
+// a build does to them beyond taking processor time: its programs' starts and ends.
+// Depends on the nice, sh and true programs and on the tests' child processes. Test's main thread.
 #pragma once
 
-#include <atomic>
-#include <thread>
+#include <memory>
 #include <vector>
+
+#include "tests/support/child_process.h"
+#include "tests/support/scratch_directory.h"
 
 namespace reliability {
 
 class CpuLoad {
   public:
     CpuLoad();
-    ~CpuLoad();  // stops the threads and waits for them
+    ~CpuLoad();  // kills the shells
     CpuLoad(const CpuLoad&) = delete;
     CpuLoad& operator=(const CpuLoad&) = delete;
 
   private:
-    std::atomic<bool> stopping_{false};
-    std::vector<std::thread> spinners_;
+    test_support::ScratchDirectory scratch_{"cpu-load"};
+    std::vector<std::unique_ptr<test_support::ChildProcess>> shells_;
 };
 
 }  // namespace reliability
