@@ -1,19 +1,35 @@
 #include "platform/audio/mixer.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
 
 #include "platform/audio/server_wait.h"
+#include "platform/decode/sample_format.h"
 
 namespace audio {
 namespace {
 
-// About 43 ms at 48 kHz: short enough for the music to start at once after the append, long
-// enough that the audio thread rides out the moments when llvmpipe's threads take every core
-// (half of it underran there now and then), and half the wake-ups of SDL's PulseAudio stream.
-constexpr Uint16 device_buffer_frames = 2048;
+// The device's buffer lasts at least as long as 2048 frames at 48 kHz, about 43 ms, at every
+// rate: short enough for the music to start at once after the append, long enough that the audio
+// thread rides out the moments when llvmpipe's threads or a build take every core (half of it
+// underran there now and then), and half the wake-ups of SDL's PulseAudio stream. The margin is a
+// time: 2048 frames at 192 kHz last 11 ms, and left gaps in the music on a busy machine.
+constexpr std::uint64_t margin_frames_at_48khz = 2048;
+
+// SDL's PulseAudio back end takes any count and asks the server for a target length of one
+// buffer (minreq left to the server), so the count sets the stream's margin directly. The count
+// is rounded up to a power of two: the time never falls below the 48 kHz margin (at most twice
+// it), 44.1 and 48 kHz keep 2048 frames, and a back end that wants powers of two takes it as it
+// is instead of putting a converting stream between it and the callback.
+constexpr std::uint64_t device_buffer_frames(std::uint64_t sample_rate) {
+    return std::bit_ceil((margin_frames_at_48khz * sample_rate + 47999) / 48000);
+}
+static_assert(device_buffer_frames(decode::max_sample_rate) <= UINT16_MAX,
+              "SDL counts a buffer's frames in 16 bits");
 
 // Where nothing reports the format, the request that SDL may change.
 constexpr int unreported_channels = 2;
@@ -50,7 +66,8 @@ Result<Done> Mixer::open_device() {
     wanted.freq = reported_ ? reported_->sample_rate : unreported_sample_rate;
     wanted.format = AUDIO_F32SYS;
     wanted.channels = static_cast<Uint8>(reported_ ? reported_->channels : unreported_channels);
-    wanted.samples = device_buffer_frames;
+    wanted.samples =
+        static_cast<Uint16>(device_buffer_frames(static_cast<std::uint64_t>(wanted.freq)));
     wanted.callback = fill;
     wanted.userdata = this;
     // The sample type stays ours in every case: SDL converts float to the device's own type.

@@ -2,13 +2,17 @@
 
 #include <signal.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "tests/e2e/support/tone_analysis.h"
 
 namespace reliability {
 
 using namespace std::chrono_literals;
 
-SinkRecording::SinkRecording(const std::string& sink) {
+SinkRecording::SinkRecording(const std::string& sink,
+                             const std::vector<test_support::EnvironmentChange>& server) {
     test_support::ChildOptions options;
     options.program = test_support::find_program("parec");
     options.arguments = {"--device=" + sink + ".monitor",
@@ -19,6 +23,7 @@ SinkRecording::SinkRecording(const std::string& sink) {
     options.working_directory = scratch_.path();
     options.stdout_file = scratch_ / "recording.raw";
     options.stderr_file = scratch_ / "parec.err";
+    options.environment = server;
     parec_ = std::make_unique<test_support::ChildProcess>(options);
 }
 
@@ -42,6 +47,24 @@ std::vector<float> sounding_blocks(const std::vector<float>& samples, double thr
         }
     }
     return sounding;
+}
+
+std::vector<Silence> silences_inside(const std::vector<float>& samples, double threshold,
+                                     double min_seconds) {
+    const auto loud = [threshold](float sample) { return std::abs(sample) > threshold; };
+    const auto first = std::find_if(samples.begin(), samples.end(), loud);
+    const auto last = std::find_if(samples.rbegin(), samples.rend(), loud).base();
+    const auto min_samples = static_cast<long>(min_seconds * recording_rate);
+    std::vector<Silence> silences;
+    for (auto at = first; at < last;) {
+        const auto quiet_end = std::find_if(at, last, loud);
+        if (quiet_end - at >= min_samples) {
+            silences.push_back({static_cast<double>(at - samples.begin()) / recording_rate,
+                                static_cast<double>(quiet_end - at) / recording_rate});
+        }
+        at = std::find_if_not(quiet_end, last, loud);
+    }
+    return silences;
 }
 
 double seconds_of_sound(const std::vector<float>& samples, double threshold) {
