@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -34,6 +35,8 @@ struct WavStream::State {
     // file at open for its peak.
     bool floating_point = false;
     std::array<float, 4096> float_samples{};
+    // Where the sound ends when that is before libsndfile's own end.
+    std::size_t frames_left = std::numeric_limits<std::size_t>::max();
 };
 
 namespace {
@@ -63,6 +66,11 @@ sf_count_t tell(void* user_data) { return source_of(user_data).position().value_
 
 SF_VIRTUAL_IO reader_io = {file_length, seek, read, refuse_write, tell};
 
+std::uint32_t little_endian_32(const unsigned char* bytes) {
+    return std::uint32_t{bytes[0]} | (std::uint32_t{bytes[1]} << 8) |
+           (std::uint32_t{bytes[2]} << 16) | (std::uint32_t{bytes[3]} << 24);
+}
+
 // libsndfile takes a file whose data chunk header is cut off for a WAV of no frames: such a file
 // is damaged, not silent. Walks the chunk headers after "RIFF....WAVE" until a whole "data"
 // header is found. Every step moves on by at least a header's 8 bytes, so the file's length
@@ -72,12 +80,36 @@ bool data_chunk_header_complete(ByteSource& source, std::int64_t length) {
         unsigned char header[8];
         if (!source.seek(at, files::File::From::start) || source.read(header, 8) != 8) return false;
         if (std::memcmp(header, "data", 4) == 0) return true;
-        const std::uint32_t size = std::uint32_t{header[4]} | (std::uint32_t{header[5]} << 8) |
-                                   (std::uint32_t{header[6]} << 16) |
-                                   (std::uint32_t{header[7]} << 24);
+        const std::uint32_t size = little_endian_32(header + 4);
         at += 8 + static_cast<std::int64_t>(size) + (size & 1);
     }
     return false;
+}
+
+// libsndfile counts the frames of these codecs in whole blocks, and for GSM 6.10 one block beyond
+// the data, which it decodes from whatever follows into noise; only the fact chunk says where
+// the sound ends. Other WAVs are never cut by it: their data chunk gives the exact count, and a
+// fact chunk beside PCM is often stale.
+bool counted_in_blocks(int subtype) {
+    return subtype == SF_FORMAT_GSM610 || subtype == SF_FORMAT_IMA_ADPCM ||
+           subtype == SF_FORMAT_MS_ADPCM;
+}
+
+// The sample length that the first fact chunk states, where there is one that holds it.
+std::optional<std::uint32_t> fact_frame_count(SNDFILE* file) {
+    SF_CHUNK_INFO chunk{};
+    std::memcpy(chunk.id, "fact", 4);
+    chunk.id_size = 4;
+    const SF_CHUNK_ITERATOR* fact = sf_get_chunk_iterator(file, &chunk);
+    if (fact == nullptr || sf_get_chunk_size(fact, &chunk) != SF_ERR_NO_ERROR ||
+        chunk.datalen < 4) {
+        return std::nullopt;
+    }
+    unsigned char length[4]{};
+    chunk.data = length;
+    chunk.datalen = 4;
+    if (sf_get_chunk_data(fact, &chunk) != SF_ERR_NO_ERROR) return std::nullopt;
+    return little_endian_32(length);
 }
 
 }  // namespace
@@ -116,6 +148,12 @@ Result<WavStream> WavStream::open(files::BufferedReader& reader) {
 
     const int subtype = info.format & SF_FORMAT_SUBMASK;
     state->floating_point = subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
+    if (counted_in_blocks(subtype)) {
+        const auto stated = fact_frame_count(state->file);
+        if (source.failure()) return *source.failure();
+        // A zero is taken for a writer's placeholder that was never filled in, not for silence.
+        if (stated && *stated > 0 && *stated < info.frames) state->frames_left = *stated;
+    }
     return WavStream(std::move(state));
 }
 
@@ -129,10 +167,13 @@ std::uint32_t WavStream::sample_rate() const { return state_->sample_rate; }
 SampleFormat WavStream::next_format() const { return {state_->channels, state_->sample_rate}; }
 
 std::size_t WavStream::read(std::int16_t* into, std::size_t frame_count) {
+    frame_count = std::min(frame_count, state_->frames_left);
     if (!state_->floating_point) {
         const sf_count_t got =
             sf_readf_short(state_->file, into, static_cast<sf_count_t>(frame_count));
-        return got > 0 ? static_cast<std::size_t>(got) : 0;
+        const std::size_t done = got > 0 ? static_cast<std::size_t>(got) : 0;
+        state_->frames_left -= done;
+        return done;
     }
     const std::size_t channels = state_->channels;
     const std::size_t piece_frames = state_->float_samples.size() / channels;
@@ -155,6 +196,7 @@ std::size_t WavStream::read(std::int16_t* into, std::size_t frame_count) {
         done += static_cast<std::size_t>(got);
         if (static_cast<std::size_t>(got) < ask) break;
     }
+    state_->frames_left -= done;
     return done;
 }
 

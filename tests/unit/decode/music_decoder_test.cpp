@@ -277,6 +277,55 @@ INSTANTIATE_TEST_SUITE_P(
                     ChunksBeforeData{"five_thousand_odd_sized_chunks_each_padded", 5000, 3}),
     CaseName{});
 
+// A WAV in a block codec whose last block is only part filled, with a tag chunk after its data
+// as tagging programs add. Its fact chunk says the frames written, as writers put it (libsndfile
+// itself writes its own rounded count for IMA ADPCM); libsndfile's count goes up to a whole
+// block, and for GSM 6.10 one block beyond the data, decoded from the tag's bytes at full scale.
+struct BlockCoded {
+    const char* name;
+    int subtype;
+    int channels;
+    int sample_rate;
+    std::size_t frames;
+};
+
+class WavInABlockCodec : public testing::TestWithParam<BlockCoded> {};
+
+TEST_P(WavInABlockCodec, EndsWhereItsFactChunkSays) {
+    const BlockCoded& coded = GetParam();
+    test_support::ScratchDirectory dir("audio");
+    const std::string path = (dir / "music.ogg").string();
+    write_sound(path, SF_FORMAT_WAV | coded.subtype, coded.channels, coded.sample_rate,
+                tones(coded.frames, coded.channels, coded.sample_rate));
+    std::string bytes = test_support::read_file(path);
+    const std::size_t fact = bytes.find("fact");
+    ASSERT_LT(fact, bytes.find("data"));
+    bytes.replace(fact + 8, 4, test_support::le32(static_cast<std::uint32_t>(coded.frames)));
+    bytes += test_support::riff_chunk(
+        "LIST", "INFO" + test_support::riff_chunk("ISFT", "a tagging program"));
+    bytes.replace(4, 4, test_support::le32(static_cast<std::uint32_t>(bytes.size() - 8)));
+    test_support::write_file(path, bytes);
+
+    auto music = open_music(path);
+    ASSERT_TRUE(music.ok()) << music.failure().description;
+    const auto decoded = read_all(music.value(), 777);
+    ASSERT_EQ(decoded.size(), coded.frames * static_cast<std::size_t>(coded.channels));
+    // The last 320 frames, a GSM 6.10 block, play the tones at half of full scale: no burst.
+    const std::size_t last_block = 320 * static_cast<std::size_t>(coded.channels);
+    for (std::size_t i = decoded.size() - last_block; i < decoded.size(); ++i) {
+        ASSERT_LT(std::abs(decoded[i]), 24576) << "sample " << i;
+    }
+    EXPECT_EQ(music.value().read(nullptr, 0), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , WavInABlockCodec,
+    testing::Values(BlockCoded{"gsm_610_of_25_blocks_an_odd_number", SF_FORMAT_GSM610, 1, 8000,
+                               8000},
+                    BlockCoded{"ms_adpcm_stereo", SF_FORMAT_MS_ADPCM, 2, 44100, 22050},
+                    BlockCoded{"ima_adpcm_stereo", SF_FORMAT_IMA_ADPCM, 2, 44100, 22050}),
+    CaseName{});
+
 // Ogg Vorbis files put one after the other (`cat a.ogg b.ogg`): a chained stream whose links
 // each have a format of their own.
 struct Link {
