@@ -4,6 +4,7 @@
 #include <pulse/introspect.h>
 #include <pulse/mainloop.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace audio {
@@ -46,9 +47,20 @@ bool turn_before(pa_mainloop* loop, Clock::time_point deadline) {
            pa_mainloop_dispatch(loop) >= 0;
 }
 
+// libpulse writes its own complaints (a HOME that is not an absolute path, a missing cookie, a
+// failed mmap or socket) on standard error, which must hold the failure report alone. Even its
+// lowest level lets those through, and only its private library has a call for the log's target,
+// so the target is named where libpulse looks for it: in the environment, which it reads once per
+// process, at its first log line. SDL's connection goes through the same loaded library. The
+// program's choice stands over the environment's, as SDL's driver hint does.
+void keep_libpulse_log_off_standard_error() {
+    [[maybe_unused]] static const int set = ::setenv("PULSE_LOG_SYSLOG", "1", 1);
+}
+
 }  // namespace
 
 SoundServer ask_sound_server() {
+    keep_libpulse_log_off_standard_error();
     const Clock::time_point deadline = Clock::now() + sound_server_answer_bound;
     std::unique_ptr<pa_mainloop, FreeLoop> loop(pa_mainloop_new());
     if (!loop) return SoundServer::absent;

@@ -1,7 +1,8 @@
 // Asks the PulseAudio server, before SDL's audio starts, whether it has a default playback
 // device. SDL 2.26's PulseAudio backend copies the server's default sink and source names
 // without looking, and crashes when a server that answers has no sink. Also holds the bound on
-// every wait of the engine on the server. Depends on libpulse. Main thread.
+// every wait of the engine on the server, and sends libpulse's own log lines, SDL's included, to
+// the system log before the first of them. Depends on libpulse. Main thread.
 #pragma once
 
 #include <chrono>

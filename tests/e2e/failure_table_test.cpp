@@ -84,6 +84,8 @@ std::vector<std::pair<std::string, std::string>> int_time_effect() {
 std::vector<test_support::EnvironmentChange> without_x_display() {
     return {{"DISPLAY", unused_display()}};
 }
+// An empty HOME, in which libpulse finds no home directory of its own.
+std::vector<test_support::EnvironmentChange> with_an_empty_home() { return {{"HOME", ""}}; }
 
 const char* report = failure_report_mark;
 const std::vector<std::string> after_audio = {report, "playback queue", "output device handle"};
@@ -105,6 +107,13 @@ const FailureCase failure_cases[] = {
      .release_trace = after_audio},
     {.name = "AWavFileNamedMusicOggPlaysLikeAnyMusic",
      .files = wav_music,
+     .expected_stdout = progress_lines,
+     .ending = Ending::closed_by_the_test,
+     .window_shown = true,
+     .release_trace = at_exit},
+    {.name = "AnEmptyHomeLeavesStandardErrorEmptyThroughANormalRun",
+     .files = wav_music,
+     .environment = with_an_empty_home,
      .expected_stdout = progress_lines,
      .ending = Ending::closed_by_the_test,
      .window_shown = true,
