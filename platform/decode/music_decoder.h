@@ -1,6 +1,6 @@
 // Audio file decoder: recognises the music by content (WAV first, then Ogg Vorbis) and yields
-// interleaved signed 16-bit samples. Made on the main thread; read on the audio thread once the
-// music plays.
+// interleaved signed 16-bit samples, their channels in WAV's speaker order whatever the format.
+// Made on the main thread; read on the audio thread once the music plays.
 #pragma once
 
 #include <cstddef>
@@ -24,7 +24,8 @@ class MusicDecoder {
     MusicDecoder& operator=(MusicDecoder&&) noexcept;
     ~MusicDecoder();
 
-    // The format that the file's header states: for a chained Ogg stream, its first link's.
+    // The format that the file's header states: for a chained Ogg stream, its first link's. An
+    // Ogg Vorbis 3.0 or 5.0 file, for which SDL has no layout, comes as 5.1.
     std::uint16_t channels() const;
     std::uint32_t sample_rate() const;
 

@@ -13,6 +13,18 @@
 #include "platform/decode/decode_failures.h"
 
 namespace decode {
+namespace {
+
+// Where each channel of a frame in the engine's order takes its sample from in a Vorbis frame.
+struct SpeakerOrder {
+    std::uint16_t vorbis_channels = 1;
+    std::uint16_t channels = 1;  // in the engine's order
+    std::array<std::int8_t, max_channels> from{};
+};
+
+constexpr std::int8_t silent = -1;
+
+}  // namespace
 
 // The callbacks get a pointer to this, and libvorbisfile's state points into itself, so both
 // stay at one address for the stream's life.
@@ -29,11 +41,13 @@ struct VorbisStream::State {
     bool is_open = false;
     SampleFormat stated;  // the first link's
     // Decoded ahead of the reads, so that a link's new format is known before its frames are
-    // asked for: samples [staged_at, staged_end) of the format `staged_format`, which stays
-    // that of the link decoded last once they are taken.
+    // asked for: samples [staged_at, staged_end) in the speaker order `staged_order`, yielded
+    // in the format `staged_format`; both stay those of the link decoded last once the samples
+    // are taken.
     std::array<std::int16_t, 8192> staged{};
     std::size_t staged_at = 0;
     std::size_t staged_end = 0;
+    SpeakerOrder staged_order;
     SampleFormat staged_format;
     bool ended = false;
 };
@@ -51,15 +65,64 @@ std::size_t read(void* into, std::size_t size, std::size_t count, void* datasour
 
 const ov_callbacks unseekable_reader = {read, nullptr, nullptr, nullptr};
 
-// The format of the link that libvorbisfile decodes now, if it can be played.
-Result<SampleFormat> playable_format(const vorbis_info* info) {
+// libvorbisfile gives a frame's channels in Vorbis order; the engine, like WAV and SDL, takes
+// them in the order FL FR FC LFE, then the rear and side ones. SDL has no layout for 3.0 or 5.0,
+// so those come as 5.1 with the speakers they lack silent. For 1, 2 and 4 channels the two
+// orders agree, and beyond 8 Vorbis names no speakers, so the file's own order stands.
+SpeakerOrder speaker_order(std::uint16_t vorbis_channels) {
+    switch (vorbis_channels) {
+        // Into FL FR FC LFE BL BR from FL FC FR.
+        case 3:
+            return {3, 6, {0, 2, 1, silent, silent, silent}};
+        // Into FL FR FC LFE BL BR from FL FC FR RL RR.
+        case 5:
+            return {5, 6, {0, 2, 1, silent, 3, 4}};
+        // Into FL FR FC LFE BL BR from FL FC FR RL RR LFE.
+        case 6:
+            return {6, 6, {0, 2, 1, 5, 3, 4}};
+        // Into FL FR FC LFE BC SL SR from FL FC FR SL SR RC LFE.
+        case 7:
+            return {7, 7, {0, 2, 1, 6, 5, 3, 4}};
+        // Into FL FR FC LFE BL BR SL SR from FL FC FR SL SR RL RR LFE.
+        case 8:
+            return {8, 8, {0, 2, 1, 7, 5, 6, 3, 4}};
+        default: {
+            SpeakerOrder own{vorbis_channels, vorbis_channels, {}};
+            for (std::uint16_t c = 0; c < vorbis_channels; ++c) {
+                own.from[c] = static_cast<std::int8_t>(c);
+            }
+            return own;
+        }
+    }
+}
+
+// The link that libvorbisfile decodes now, if it can be played.
+struct Link {
+    SpeakerOrder order;
+    SampleFormat format;  // of its frames in the engine's order
+};
+
+Result<Link> playable_link(const vorbis_info* info) {
     if (info == nullptr) return Failure{failure_text::vorbis_headers};
     const auto channels = static_cast<std::uint32_t>(std::max(info->channels, 0));
     const auto sample_rate =
         static_cast<std::uint32_t>(std::clamp<long>(info->rate, 0, UINT32_MAX));
     auto playable = check_playable(channels, sample_rate);
     if (!playable) return playable.failure();
-    return SampleFormat{static_cast<std::uint16_t>(channels), sample_rate};
+    const SpeakerOrder order = speaker_order(static_cast<std::uint16_t>(channels));
+    return Link{order, SampleFormat{order.channels, sample_rate}};
+}
+
+void put_in_order(const SpeakerOrder& order, const std::int16_t* from, std::size_t frame_count,
+                  std::int16_t* into) {
+    for (std::size_t frame = 0; frame < frame_count; ++frame) {
+        for (std::size_t c = 0; c < order.channels; ++c) {
+            const std::int8_t source = order.from[c];
+            into[c] = source == silent ? std::int16_t{0} : from[source];
+        }
+        from += order.vorbis_channels;
+        into += order.channels;
+    }
 }
 
 // Decodes the next piece of the stream into the staging buffer. False at the end of the stream,
@@ -73,9 +136,10 @@ bool stage(VorbisStream::State& state) {
         if (got == OV_HOLE) continue;  // a gap in the pages: the samples go on after it
         if (got <= 0) return false;
         // One read gives the samples of one link, and libvorbisfile's info is that link's.
-        auto format = playable_format(ov_info(&state.file, -1));
-        if (!format) return false;
-        state.staged_format = format.value();
+        auto playable = playable_link(ov_info(&state.file, -1));
+        if (!playable) return false;
+        state.staged_order = playable.value().order;
+        state.staged_format = playable.value().format;
         state.staged_at = 0;
         state.staged_end = static_cast<std::size_t>(got) / sizeof(std::int16_t);
         return true;
@@ -101,10 +165,11 @@ Result<VorbisStream> VorbisStream::open(files::BufferedReader& reader) {
     }
     state->is_open = true;
 
-    auto format = playable_format(ov_info(&state->file, -1));
-    if (!format) return format.failure();
-    state->stated = format.value();
-    state->staged_format = format.value();
+    auto playable = playable_link(ov_info(&state->file, -1));
+    if (!playable) return playable.failure();
+    state->stated = playable.value().format;
+    state->staged_order = playable.value().order;
+    state->staged_format = playable.value().format;
     return VorbisStream(std::move(state));
 }
 
@@ -128,11 +193,12 @@ std::size_t VorbisStream::read(std::int16_t* into, std::size_t frame_count) {
     const std::size_t channels = format.channels;
     std::size_t done = 0;
     while (done < frame_count && next_format() == format && state.staged_at < state.staged_end) {
-        const std::size_t frames =
-            std::min((state.staged_end - state.staged_at) / channels, frame_count - done);
-        std::copy_n(state.staged.data() + state.staged_at, frames * channels,
-                    into + done * channels);
-        state.staged_at += frames * channels;
+        // Links of one format may differ in their order (5 and 6 channels both come as 5.1).
+        const SpeakerOrder& order = state.staged_order;
+        const std::size_t frames = std::min(
+            (state.staged_end - state.staged_at) / order.vorbis_channels, frame_count - done);
+        put_in_order(order, state.staged.data() + state.staged_at, frames, into + done * channels);
+        state.staged_at += frames * order.vorbis_channels;
         done += frames;
     }
     return done;

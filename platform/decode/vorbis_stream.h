@@ -2,7 +2,8 @@
 // The stream is handed to libvorbisfile as one that cannot seek: a seekable one is scanned from
 // its end at open to learn its length, which the music never needs, and the open would then read
 // far more than the beginning of the file. A chained stream (files put one after the other) plays
-// link after link, each in its own format. Opened on the main thread, read on the audio thread.
+// link after link, each in its own format. Frames come with their channels in the speaker order
+// of WAV and SDL, not Vorbis's own. Opened on the main thread, read on the audio thread.
 #pragma once
 
 #include <cstddef>
@@ -25,7 +26,7 @@ class VorbisStream {
     VorbisStream& operator=(VorbisStream&&) noexcept;
     ~VorbisStream();
 
-    // The first link's format.
+    // The first link's format, as read() yields its frames: 3.0 and 5.0 come as 5.1.
     std::uint16_t channels() const;
     std::uint32_t sample_rate() const;
     // The format of the frames that the next read gives, which decodes them ahead to find out.

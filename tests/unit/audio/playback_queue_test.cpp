@@ -10,6 +10,7 @@
 #include <functional>
 #include <numbers>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -330,6 +331,73 @@ INSTANTIATE_TEST_SUITE_P(
                     RatePair{"20_hz", {20, 1, 2.5, 60.0}, {2, 48000}},
                     RatePair{"100_hz", {100, 1, 12.5, 12.0}, {2, 48000}},
                     RatePair{"187_hz", {187, 1, 23.0, 6.5}, {2, 48000}}),
+    CaseName{});
+
+struct SpeakerTone {
+    const char* name;
+    int channels;  // of the Ogg Vorbis file
+    int toned;     // the one channel of the file, in Vorbis order, that carries the tone
+    audio::MixFormat mix;
+    std::vector<std::size_t> loud;  // the mix's channels that carry it, at one level
+};
+
+class VorbisSpeakers : public PlaybackQueueTest, public testing::WithParamInterface<SpeakerTone> {};
+
+// A tone on one channel of the file sounds from the speaker that the channel's position names,
+// through the decoder and the conversion: the mix's other channels stay silent, and the ones
+// that carry it (both fronts, for a centre in stereo) sound alike.
+TEST_P(VorbisSpeakers, EachChannelSoundsFromTheSpeakerItsPositionNames) {
+    const SpeakerTone& t = GetParam();
+    const std::string path = (dir / "music.ogg").string();
+    constexpr int rate = 48000;
+    const auto channels = static_cast<std::size_t>(t.channels);
+    test_support::write_file(
+        path, test_support::encode_sound(
+                  SF_FORMAT_OGG | SF_FORMAT_VORBIS, t.channels, rate, rate / 2,
+                  [&](std::int64_t first_frame, std::span<float> samples) {
+                      for (std::size_t i = static_cast<std::size_t>(t.toned); i < samples.size();
+                           i += channels) {
+                          const double at =
+                              static_cast<double>(first_frame) + static_cast<double>(i / channels);
+                          samples[i] = static_cast<float>(
+                              0.5 * std::sin(2 * std::numbers::pi * 1000.0 * at / rate));
+                      }
+                  }));
+    auto music = converted_music(path, t.mix);
+    ASSERT_TRUE(music.has_value());
+    std::vector<double> energy(t.mix.channels);
+    play_turns(*music, t.mix, [&](const std::vector<float>& turn) {
+        for (std::size_t i = 0; i < turn.size(); ++i)
+            energy[i % t.mix.channels] += turn[i] * turn[i];
+    });
+
+    const double loudest = *std::max_element(energy.begin(), energy.end());
+    // SDL's downmix of 7.1 to stereo takes the centre down by some 16 dB: 20 dB down is no tone.
+    const double tone_energy = 0.5 * 0.5 / 2 * rate / 2;
+    ASSERT_GT(loudest, tone_energy / 100) << "the tone is not heard at all";
+    for (std::size_t c = 0; c < energy.size(); ++c) {
+        if (std::find(t.loud.begin(), t.loud.end(), c) != t.loud.end()) {
+            EXPECT_GT(energy[c], loudest * 0.8) << "channel " << c << " is not as loud";
+        } else {
+            EXPECT_LT(energy[c], loudest * 1e-3) << "channel " << c << " is not silent";
+        }
+    }
+}
+
+// Vorbis puts the centre second and the front right third from 3 channels on; SDL's 5.1 and 7.1
+// put the front right second and the centre third.
+INSTANTIATE_TEST_SUITE_P(
+    , VorbisSpeakers,
+    testing::Values(
+        SpeakerTone{"three_channel_centre_from_both_fronts_in_stereo", 3, 1, {2, 48000}, {0, 1}},
+        SpeakerTone{"three_channel_front_right_from_the_right_in_stereo", 3, 2, {2, 48000}, {1}},
+        SpeakerTone{"six_channel_centre_from_both_fronts_in_stereo", 6, 1, {2, 48000}, {0, 1}},
+        SpeakerTone{"six_channel_front_right_from_the_right_in_stereo", 6, 2, {2, 48000}, {1}},
+        SpeakerTone{"eight_channel_centre_from_both_fronts_in_stereo", 8, 1, {2, 48000}, {0, 1}},
+        SpeakerTone{"eight_channel_front_right_from_the_right_in_stereo", 8, 2, {2, 48000}, {1}},
+        SpeakerTone{"three_channel_centre_from_the_centre_of_5_1", 3, 1, {6, 48000}, {2}},
+        SpeakerTone{"six_channel_front_right_from_the_front_right_of_5_1", 6, 2, {6, 48000}, {1}},
+        SpeakerTone{"eight_channel_centre_from_the_centre_of_7_1", 8, 1, {8, 48000}, {2}}),
     CaseName{});
 
 struct ChainedParts {
