@@ -70,6 +70,12 @@ bool ConversionStep::put(const void* frames, std::size_t frame_count) {
     return true;
 }
 
+bool ConversionStep::put_ahead(const void* frames, std::size_t frame_count,
+                               std::uint64_t output_frames) {
+    ahead_ = output_frames;
+    return put(frames, frame_count);
+}
+
 void ConversionStep::end_input(std::uint64_t output_frames) {
     input_ended_ = true;
     output_frames_ = output_frames;
@@ -83,9 +89,24 @@ void ConversionStep::drain() {
     if (refused) output_frames_ = taken_ + available();
 }
 
-std::size_t ConversionStep::available() const {
+std::size_t ConversionStep::made() const {
     const int bytes = SDL_AudioStreamAvailable(stream_.get());
     return static_cast<std::size_t>(std::max(bytes, 0)) / out_frame_bytes_;
+}
+
+std::size_t ConversionStep::available() const {
+    const std::size_t frames = made();
+    return frames > ahead_ ? frames - ahead_ : 0;
+}
+
+void ConversionStep::drop_ahead(float* room, std::size_t room_frames) {
+    while (ahead_ > 0) {
+        const auto frames = static_cast<std::size_t>(std::min<std::uint64_t>(ahead_, room_frames));
+        const int got =
+            SDL_AudioStreamGet(stream_.get(), room, static_cast<int>(frames * out_frame_bytes_));
+        if (got <= 0) return;
+        ahead_ -= static_cast<std::size_t>(got) / out_frame_bytes_;
+    }
 }
 
 std::size_t ConversionStep::ready() const {
@@ -97,6 +118,8 @@ std::size_t ConversionStep::ready() const {
 std::size_t ConversionStep::take(float* into, std::size_t frame_count) {
     const std::size_t frames = std::min(frame_count, ready());
     if (frames == 0) return 0;
+    // Once anything is ready, all that came before it is out: `into` holds it on its way out.
+    drop_ahead(into, frame_count);
     const int got =
         SDL_AudioStreamGet(stream_.get(), into, static_cast<int>(frames * out_frame_bytes_));
     const std::size_t taken = got > 0 ? static_cast<std::size_t>(got) / out_frame_bytes_ : 0;

@@ -1,6 +1,7 @@
 // One step of the music's conversion: an SDL audio stream from one sample type, channel count
 // and rate to 32-bit floating point at another, with the count of frames that went through it,
-// so that its end gives every frame that its input makes and none that silence after it makes.
+// so that its end gives every frame that its input makes and none that silence after it makes,
+// and its start none of what frames put ahead of the input make.
 // Made on the main thread for the music's first frames and on the audio thread where a chained
 // stream's link brings a format of its own; used on the audio thread.
 #pragma once
@@ -31,6 +32,9 @@ class ConversionStep {
     std::size_t input_wanted(std::size_t output_wanted, std::size_t most) const;
     // Takes frame_count frames of the input format. False when SDL refuses them.
     bool put(const void* frames, std::size_t frame_count);
+    // Before any input: takes frames that come before it, whose first output_frames frames of
+    // output are dropped rather than given. False when SDL refuses them.
+    bool put_ahead(const void* frames, std::size_t frame_count, std::uint64_t output_frames);
     // No input follows; its frames make output_frames frames in all.
     void end_input(std::uint64_t output_frames);
     bool input_ended() const { return input_ended_; }
@@ -47,6 +51,7 @@ class ConversionStep {
     bool complete() const { return input_ended_ && ready() >= output_frames_ - taken_; }
     // Every frame that the input makes has been taken.
     bool finished() const { return input_ended_ && taken_ >= output_frames_; }
+    bool resamples() const { return piece_frames_ > 0; }
 
   private:
     struct FreeStream {
@@ -55,8 +60,10 @@ class ConversionStep {
     using Stream = std::unique_ptr<SDL_AudioStream, FreeStream>;
 
     ConversionStep(Stream stream, StepFormat from, StepFormat to);
-    bool resamples() const { return piece_frames_ > 0; }
+    // SDL's output frames, of the input and of what came before it.
+    std::size_t made() const;
     std::size_t available() const;
+    void drop_ahead(float* room, std::size_t room_frames);
 
     Stream stream_;
     std::size_t in_frame_bytes_;
@@ -65,6 +72,7 @@ class ConversionStep {
     std::size_t piece_frames_;
     std::size_t staged_ = 0;  // frames of an unfinished piece that SDL keeps aside
     std::uint64_t silence_ = 0;
+    std::uint64_t ahead_ = 0;  // output frames of what came before the input, still to drop
     std::uint64_t taken_ = 0;
     std::uint64_t output_frames_ = 0;
     bool input_ended_ = false;

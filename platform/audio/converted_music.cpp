@@ -1,6 +1,7 @@
 #include "platform/audio/converted_music.h"
 
 #include <cstdint>
+#include <span>
 #include <utility>
 
 #include "platform/decode/sample_format.h"
@@ -11,19 +12,29 @@ namespace {
 // The music's frames while they keep one format, for the conversion from that format.
 class LinkFrames final : public SourceFrames {
   public:
-    LinkFrames(decode::MusicDecoder& music, decode::SampleFormat format, bool& music_ended)
-        : music_(music), format_(format), music_ended_(music_ended) {}
+    LinkFrames(decode::MusicDecoder& music, decode::SampleFormat format, JoinContext& join,
+               bool& music_ended)
+        : music_(music), format_(format), join_(join), music_ended_(music_ended) {}
 
     std::size_t read(std::int16_t* into, std::size_t frame_count) override {
-        if (music_ended_ || music_.next_format() != format_) return 0;
-        const std::size_t got = music_.read(into, frame_count);
-        music_ended_ = got == 0;
+        std::size_t got = join_.give_read_ahead(format_, into, frame_count);
+        if (got == 0 && !music_ended_ && music_.next_format() == format_) {
+            got = music_.read(into, frame_count);
+            music_ended_ = got == 0;
+        }
+        join_.keep(into, got);
         return got;
+    }
+
+    std::span<const std::int16_t> after_end() override {
+        if (music_ended_) return {};
+        return join_.read_ahead(music_);
     }
 
   private:
     decode::MusicDecoder& music_;
     decode::SampleFormat format_;
+    JoinContext& join_;
     bool& music_ended_;
 };
 
@@ -40,12 +51,17 @@ Result<ConvertedMusic> ConvertedMusic::wrap(decode::MusicDecoder music, MixForma
 
 ConvertedMusic::ConvertedMusic(decode::MusicDecoder music, MixFormat mix,
                                FormatConversion conversion)
-    : music_(std::move(music)), mix_(mix), conversion_(std::move(conversion)) {}
+    : music_(std::move(music)),
+      mix_(mix),
+      conversion_(std::move(conversion)),
+      join_(conversion_.source_format(), mix.sample_rate) {}
 
 bool ConvertedMusic::convert_next_link() {
-    auto next = FormatConversion::make(music_.next_format(), mix_);
+    const decode::SampleFormat format = join_.next_format(music_);
+    auto next = FormatConversion::make(format, mix_);
     if (!next) return false;
     conversion_ = std::move(next).value();
+    conversion_.lead_in(join_.begin_link(format));
     return true;
 }
 
@@ -55,7 +71,7 @@ bool ConvertedMusic::mix_into(float* mix, std::size_t frame_count, std::vector<f
     std::size_t done = 0;
     bool converted_anew = false;
     for (;;) {
-        LinkFrames link(music_, conversion_.source_format(), music_ended_);
+        LinkFrames link(music_, conversion_.source_format(), join_, music_ended_);
         const std::size_t got = conversion_.take(scratch.data(), frame_count - done, link);
         float* out = mix + done * channels;
         for (std::size_t i = 0; i < got * channels; ++i) out[i] += scratch[i];

@@ -1,13 +1,15 @@
 // The music as the mixer takes it: the decoder's 16-bit samples converted to 32-bit floating
 // point in the mix format. Where a chained stream's link comes in a format of its own, the
-// conversion of the link before is played out and one for the new format takes its place. Made
-// on the main thread by the append; decoded, converted and mixed on the audio thread.
+// conversion of the link before is played out and one for the new format takes its place, each
+// given the music across the join (join_context.h). Made on the main thread by the append;
+// decoded, converted and mixed on the audio thread.
 #pragma once
 
 #include <cstddef>
 #include <vector>
 
 #include "platform/audio/format_conversion.h"
+#include "platform/audio/join_context.h"
 #include "platform/audio/mix_format.h"
 #include "platform/decode/music_decoder.h"
 #include "platform/result.h"
@@ -32,6 +34,7 @@ class ConvertedMusic {
     decode::MusicDecoder music_;
     MixFormat mix_;
     FormatConversion conversion_;
+    JoinContext join_;
     bool music_ended_ = false;
 };
 

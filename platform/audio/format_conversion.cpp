@@ -76,6 +76,15 @@ Result<FormatConversion> FormatConversion::make(decode::SampleFormat from, MixFo
     return conversion;
 }
 
+void FormatConversion::lead_in(std::span<const std::int16_t> frames) {
+    const std::size_t count = frames.size() / from_.channels;
+    if (count == 0 || !filters_across_joins()) return;
+    // What the lead makes, rounded to whole frames of the mix: the link's first frame comes up
+    // to half a mix frame early or late, and the link still makes exactly its own frames.
+    const auto made = std::llround(static_cast<double>(count) * rates_[1] / rates_[0]);
+    failed_ = !steps_[0].put_ahead(frames.data(), count, static_cast<std::uint64_t>(made));
+}
+
 std::size_t FormatConversion::take(float* into, std::size_t frame_count, SourceFrames& source) {
     fill(steps_.size() - 1, frame_count, source);
     return steps_.back().take(into, frame_count);
@@ -100,6 +109,9 @@ void FormatConversion::feed(std::size_t step, std::size_t wanted, SourceFrames& 
         source_frames_ += got;
         if (got == 0) {
             fed.end_input(frames_made_by(step));
+            const auto after =
+                filters_across_joins() ? source.after_end() : std::span<const std::int16_t>{};
+            if (!after.empty()) failed_ = !fed.put(after.data(), after.size() / from_.channels);
         } else if (!fed.put(decoded_.data(), got)) {
             failed_ = true;
         }

@@ -2,13 +2,16 @@
 // frames in the mix format, by SDL's audio streams: one step, or several one after the other
 // where the two rates lie further apart than one step takes them. Each step is given only what
 // the one after it needs for the frames asked for, so that no call converts far more than it
-// gives. Made on the main thread for the music's first frames and on the audio thread where a
-// chained stream's link brings a format of its own; used on the audio thread.
+// gives. Where the source is a link of a chained stream, a single resampling step is given the
+// music on either side of the link, so that it filters a join as the music goes on. Made on the
+// main thread for the music's first frames and on the audio thread where a chained stream's link
+// brings a format of its own; used on the audio thread.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/audio/conversion_step.h"
@@ -34,6 +37,9 @@ class SourceFrames {
     // Up to frame_count frames into `into` (frame_count times the format's channel count
     // values); 0 once no more frames of the format follow.
     virtual std::size_t read(std::int16_t* into, std::size_t frame_count) = 0;
+    // Once read has given 0: the music that follows, roughly in the format, for the resampler
+    // to see beyond the last frame; empty where the music ends.
+    virtual std::span<const std::int16_t> after_end() = 0;
 
   protected:
     ~SourceFrames() = default;
@@ -46,6 +52,10 @@ class FormatConversion {
 
     decode::SampleFormat source_format() const { return from_; }
 
+    // Before the first take: the music just before the source's first frame, in its format,
+    // for the resampler to see there; what it makes is not given.
+    void lead_in(std::span<const std::int16_t> frames);
+
     // Takes up to frame_count mix frames into `into`, reading from the source as much as they
     // need; fewer only once the conversion has given every frame that the source's frames make.
     std::size_t take(float* into, std::size_t frame_count, SourceFrames& source);
@@ -55,6 +65,11 @@ class FormatConversion {
 
   private:
     explicit FormatConversion(decode::SampleFormat from) : from_(from) {}
+    // Only a conversion of one resampling step is given the music beyond the source's ends.
+    // Several steps are drained with silence as at the music's own ends, so that their joins
+    // ring as any start or end does: each step would have to carry the context and drop what it
+    // makes. A step that does not resample needs none.
+    bool filters_across_joins() const { return steps_.size() == 1 && steps_[0].resamples(); }
     // Gives the step what it needs for `wanted` frames ready, or for all that it will give.
     void fill(std::size_t step, std::size_t wanted, SourceFrames& source);
     // Puts the step's next input: source frames, or what the step before it gives.

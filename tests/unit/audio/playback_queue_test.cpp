@@ -459,9 +459,10 @@ class ChainedMusicJoined : public PlaybackQueueTest,
                            public testing::WithParamInterface<ChainedParts> {};
 
 // One sine through links of other formats: where a join adds a frame of its own or loses the
-// last frames of the link before, the wave jumps there by far more than it moves from one frame
-// to the next anywhere else. A half more than the sine's own step is the resampler's ripple where
-// it meets the end of a link, beyond which each link's converter sees silence.
+// last frames of the link before, or where a link is filtered as if silence lay beyond its ends,
+// the wave jumps there by far more than it moves from one frame to the next anywhere else. A
+// half more than the sine's own step is the resampler's ripple and the encoder's own error where
+// a link starts or ends.
 TEST_P(ChainedMusicJoined, TheSineGoesOnAcrossEveryJoin) {
     const std::vector<TonePart>& links = GetParam().links;
     const std::string path = (dir / "music.ogg").string();
@@ -480,9 +481,12 @@ TEST_P(ChainedMusicJoined, TheSineGoesOnAcrossEveryJoin) {
     EXPECT_LT(largest, own * 1.5) << "at " << static_cast<double>(at) / mix.sample_rate << " s";
 }
 
-// The joins fall where a click would be loudest: on a crest where the frames go through as they
-// are, at a zero crossing (where the wave moves fastest) where they are resampled, so that
-// frames lost there move the wave's phase. The tone ends on a whole cycle.
+// The joins fall where a click would be loudest: on a crest, where a link filtered as if
+// silence lay beyond it falls to half, and, where they are resampled, also at a zero crossing
+// (where the wave moves fastest), so that frames lost there move the wave's phase. At 262.5 Hz a
+// crest falls on a whole frame at each of these rates. The tone ends on a whole cycle. The
+// 96 kHz link on crests lasts 0.48 s: one of 0.4 s ends where the encoder's own error on the
+// crest comes to 1.6 times the sine's step, whatever the conversion does.
 INSTANTIATE_TEST_SUITE_P(
     , ChainedMusicJoined,
     testing::Values(
@@ -491,7 +495,13 @@ INSTANTIATE_TEST_SUITE_P(
         ChainedParts{"44100_stereo_then_22050_mono", {{44100, 2, 250, 0.4}, {22050, 1, 250, 0.4}}},
         ChainedParts{"8000_mono_then_48000_stereo", {{8000, 1, 250, 0.4}, {48000, 2, 250, 0.4}}},
         ChainedParts{"22050_mono_then_96000_stereo_then_44100_mono",
-                     {{22050, 1, 250, 0.4}, {96000, 2, 250, 0.4}, {44100, 1, 250, 0.4}}}),
+                     {{22050, 1, 250, 0.4}, {96000, 2, 250, 0.4}, {44100, 1, 250, 0.4}}},
+        ChainedParts{"44100_stereo_then_22050_mono_on_a_crest",
+                     {{44100, 2, 262.5, 0.42}, {22050, 1, 262.5, 0.38}}},
+        ChainedParts{"8000_mono_then_48000_stereo_on_a_crest",
+                     {{8000, 1, 262.5, 0.42}, {48000, 2, 262.5, 0.38}}},
+        ChainedParts{"22050_mono_then_96000_stereo_then_44100_mono_on_crests",
+                     {{22050, 1, 262.5, 0.42}, {96000, 2, 262.5, 0.48}, {44100, 1, 262.5, 0.38}}}),
     CaseName{});
 
 // Standard error is the failure report's alone: the sound server's client library and SDL stay
