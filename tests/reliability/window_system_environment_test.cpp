@@ -7,6 +7,7 @@
 // the GL loader.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,20 @@
 
 namespace reliability {
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool address_sanitizer = true;
+#else
+constexpr bool address_sanitizer = false;
+#endif
+
+// The inherited settings, with the suppression of the driver's own over-read on an indirect
+// context (the file says why).
+std::string sanitizer_options_for_indirect_glx() {
+    const char* inherited = std::getenv("ASAN_OPTIONS");
+    std::string value = inherited != nullptr ? std::string(inherited) + ":" : std::string();
+    return value + "suppressions=" + ONDREL_RELIABILITY_INDIRECT_GLX_SUPPRESSIONS;
+}
 
 enum class Server {
     shared,                 // the display that the other tests share
@@ -50,6 +65,9 @@ TEST_P(DemoUnderAnEnvironment, KeepsToX11AndGlxOrReportsTheWindowsBuild) {
     if (c.server == Server::own_with_indirect_glx) {
         own_server.emplace(std::vector<std::string>{"+iglx"});
         environment.push_back({"DISPLAY", own_server->display_name()});
+        if (address_sanitizer) {
+            environment.push_back({"ASAN_OPTIONS", sanitizer_options_for_indirect_glx()});
+        }
     }
     e2e::DemoRun run({.files = {{"music.ogg", e2e::quiet_music()}}, .environment = environment});
     if (c.outcome == Outcome::fails_the_build) {
