@@ -7,7 +7,6 @@
 // the GL loader.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,24 +16,11 @@
 #include "tests/e2e/support/failure_report.h"
 #include "tests/e2e/support/logo_image.h"
 #include "tests/reliability/support/private_x_server.h"
+#include "tests/reliability/support/sanitizer_options.h"
 #include "tests/support/case_name.h"
 
 namespace reliability {
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool address_sanitizer = true;
-#else
-constexpr bool address_sanitizer = false;
-#endif
-
-// The inherited settings, with the suppression of the driver's own over-read on an indirect
-// context (the file says why).
-std::string sanitizer_options_for_indirect_glx() {
-    const char* inherited = std::getenv("ASAN_OPTIONS");
-    std::string value = inherited != nullptr ? std::string(inherited) + ":" : std::string();
-    return value + "suppressions=" + ONDREL_RELIABILITY_INDIRECT_GLX_SUPPRESSIONS;
-}
 
 enum class Server {
     shared,                 // the display that the other tests share
@@ -65,8 +51,12 @@ TEST_P(DemoUnderAnEnvironment, KeepsToX11AndGlxOrReportsTheWindowsBuild) {
     if (c.server == Server::own_with_indirect_glx) {
         own_server.emplace(std::vector<std::string>{"+iglx"});
         environment.push_back({"DISPLAY", own_server->display_name()});
+        // The driver's own over-read on an indirect context is left out (the file says why).
         if (address_sanitizer) {
-            environment.push_back({"ASAN_OPTIONS", sanitizer_options_for_indirect_glx()});
+            environment.push_back(
+                {"ASAN_OPTIONS",
+                 sanitizer_options_with(
+                     "suppressions=" + std::string(ONDREL_RELIABILITY_INDIRECT_GLX_SUPPRESSIONS))});
         }
     }
     e2e::DemoRun run({.files = {{"music.ogg", e2e::quiet_music()}}, .environment = environment});
