@@ -2,7 +2,10 @@
 
 #include <epoxy/gl.h>
 
+#include <cctype>
 #include <cstdio>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "platform/files/console.h"
@@ -10,6 +13,21 @@
 
 namespace gl {
 namespace {
+
+// libepoxy aborts the process on a version string that it cannot read (an indirect GLX context
+// gives an empty one), so the string is first read here as libepoxy reads it: from its first
+// digit, a major and a minor number.
+std::optional<Failure> unreadable_version() {
+    const auto* text = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    if (text == nullptr) return Failure{"the OpenGL context gives no version string"};
+    if (*text == '\0') return Failure{"the OpenGL context's version string is empty"};
+    const char* number = text;
+    while (*number != '\0' && std::isdigit(static_cast<unsigned char>(*number)) == 0) ++number;
+    int major = 0, minor = 0;
+    if (std::sscanf(number, "%i.%i", &major, &minor) == 2) return std::nullopt;
+    return Failure{"the OpenGL context's version string \"" + std::string(text) +
+                   "\" holds no version number"};
+}
 
 ContextVersion read_version() {
     GLint major = 0, minor = 0;
@@ -54,6 +72,7 @@ Result<Display> Display::build(shell::WindowRequest request, DebugOutput debug_o
     shell::Window window = std::move(opened).value();
     window.make_current();
 
+    if (auto unreadable = unreadable_version()) return *unreadable;
     const ContextVersion version = read_version();
     std::set<std::string> extensions = read_extensions(version);
     std::string missing = missing_capabilities(version, extensions);

@@ -26,8 +26,9 @@ using VertexArrayName = ObjectName<delete_vertex_array>;
 class Display {
   public:
     // Has the shell make the window and context, takes the context over, loads the entry points
-    // and checks the context's capabilities. Writes one diagnostic line on standard output when
-    // the driver reports a pending error once set-up is done.
+    // and checks the context's capabilities; fails where the context's version string is missing
+    // or holds no version number. Writes one diagnostic line on standard output when the driver
+    // reports a pending error once set-up is done.
     static Result<Display> build(shell::WindowRequest request, DebugOutput debug_output);
 
     // A move hands the window and its context over. What is made on a display names the display

@@ -146,9 +146,12 @@ Result<Window> Window::open(WindowRequest request) {
     // Ctrl+C and SIGTERM must end the program as a console user expects, not become events.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    // X11 only: without a display SDL would otherwise fall back to an invisible offscreen
-    // window, after probing Wayland, whose library writes on standard error.
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    // X11 and GLX only, whatever the environment names: the X error handlers and the swap-control
+    // lookup are written for them. Without a display SDL would otherwise fall back to an
+    // invisible offscreen window, after probing Wayland, whose library writes on standard error;
+    // under EGL the GLX entry points that SDL hands out are stubs.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+    SDL_SetHintWithPriority(SDL_HINT_VIDEO_X11_FORCE_EGL, "0", SDL_HINT_OVERRIDE);
     // A window system that already runs has the handlers, under SDL's own.
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
         forget_refused_requests();

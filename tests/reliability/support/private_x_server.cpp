@@ -7,7 +7,7 @@ namespace reliability {
 
 using namespace std::chrono_literals;
 
-PrivateXServer::PrivateXServer() {
+PrivateXServer::PrivateXServer(const std::vector<std::string>& extra_options) {
     // With -displayfd the server takes the first free display number itself and writes it on
     // that descriptor once it takes connections: no race with other servers for a number, and
     // no guess at when it is ready.
@@ -15,6 +15,7 @@ PrivateXServer::PrivateXServer() {
     test_support::ChildOptions options;
     options.program = test_support::find_program("Xvfb");
     options.arguments = {"-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
+    options.arguments.insert(options.arguments.end(), extra_options.begin(), extra_options.end());
     options.working_directory = scratch_.path();
     options.stdout_file = scratch_ / "stdout";
     options.stderr_file = scratch_ / "log";

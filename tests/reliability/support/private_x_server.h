@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/support/child_process.h"
 #include "tests/support/scratch_directory.h"
@@ -14,9 +15,9 @@ namespace reliability {
 
 class PrivateXServer {
   public:
-    // Starts the server and waits until it takes connections; throws std::runtime_error with its
-    // log when it does not.
-    PrivateXServer();
+    // Starts the server, with the given options added to Xvfb's (such as "+iglx"), and waits
+    // until it takes connections; throws std::runtime_error with its log when it does not.
+    explicit PrivateXServer(const std::vector<std::string>& extra_options = {});
 
     // The display's name as DISPLAY gives it, such as ":91".
     const std::string& display_name() const { return display_name_; }

@@ -5,25 +5,19 @@
 
 #include "tests/e2e/support/demo_run.h"
 #include "tests/e2e/support/x11_session.h"
+#include "tests/reliability/support/sanitizer_options.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/scratch_directory.h"
 
 namespace reliability {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool address_sanitizer = true;
-#else
-constexpr bool address_sanitizer = false;
-#endif
-
 void limit_allocations(test_support::ChildOptions& options) {
     if (address_sanitizer) {
-        const char* inherited = std::getenv("ASAN_OPTIONS");
-        std::string value = inherited != nullptr ? std::string(inherited) + ":" : std::string();
-        value += "max_allocation_size_mb=" + std::to_string(sanitizer_allocation_limit_mb) +
-                 ":allocator_may_return_null=0";
-        options.environment.push_back({"ASAN_OPTIONS", value});
+        options.environment.push_back(
+            {"ASAN_OPTIONS", sanitizer_options_with("max_allocation_size_mb=" +
+                                                    std::to_string(sanitizer_allocation_limit_mb) +
+                                                    ":allocator_may_return_null=0")});
         options.program = ONDREL_RELIABILITY_DEMO;
         return;
     }
