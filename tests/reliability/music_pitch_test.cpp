@@ -82,8 +82,10 @@ TEST_P(MusicAtItsPitch, TheSinkHearsEachPartAtItsPitchForItsLength) {
     ASSERT_TRUE(run.wait_for_output(e2e::progress_lines)) << run.standard_error();
     const auto music_started = std::chrono::steady_clock::now();
     ASSERT_TRUE(run.wait_for_window()) << run.standard_error();
-    // Past the end, with time for the audio thread's buffering.
-    std::this_thread::sleep_until(music_started + std::chrono::duration<double>(total) + 1.5s);
+    // Past the end, with time for the audio thread's buffering and for the null sink, which
+    // takes a new stream's first buffer and then may wait up to two seconds before it takes
+    // samples in real time: a recording stopped sooner cuts off the music's last part.
+    std::this_thread::sleep_until(music_started + std::chrono::duration<double>(total) + 3.5s);
 
     std::string parec_errors;
     const std::vector<float> heard = sounding_blocks(recording.stop(parec_errors), threshold);
