@@ -7,7 +7,9 @@
 #   2. a writer rewriting "effect1.frag" as fast as it can for 20 seconds while the demo runs;
 #   3. the leak check of one whole run (start-up, 100 frames, close) under valgrind's memcheck,
 #      with tests/sanitizer/valgrind.supp;
-#   4. the fuzzers, 600 seconds per target, through scripts/run-fuzzers.sh (AddressSanitizer and
+#   4. a steady tone on a 192 kHz sink beside a 48 kHz control for 20 seconds under load, each
+#      on a sound server of its own: the moments at which each sink ran dry;
+#   5. the fuzzers, 600 seconds per target, through scripts/run-fuzzers.sh (AddressSanitizer and
 #      UndefinedBehaviorSanitizer, the formats' dictionary, a timeout so that hangs count, the
 #      seed corpus in tests/fuzz/corpus/).
 # A fuzzer's finding is kept in build-fuzz/findings/<target>/. One of fuzz_music_decoder joins
@@ -36,6 +38,7 @@ if [[ ! -f $build/CMakeCache.txt ]]; then
     >"$logs/configure.log" 2>&1 || { cat "$logs/configure.log" >&2; exit 1; }
 fi
 cmake --build "$build" -j"$(nproc)" --target reliability_tests reliability_leak_check \
+  reliability_high_rate_sink \
   >"$logs/build.log" 2>&1 || { tail -n 40 "$logs/build.log" >&2; exit 1; }
 
 tests=$build/tests/reliability/reliability_tests
@@ -65,6 +68,8 @@ step effect-writer 'writes|last|frames while' env ONDREL_RELIABILITY_WRITER_SECO
   "${services[@]}" "$tests" --gtest_filter='EffectWriter.*'
 step leak-check 'frames after|ended with|definitely lost|ERROR SUMMARY' \
   "${services[@]}" "$build/tests/reliability/reliability_leak_check"
+step high-rate-sink 'under load|ran dry|inconclusive' \
+  "${services[@]}" "$build/tests/reliability/reliability_high_rate_sink"
 if ((fuzz_seconds > 0)); then
   step fuzzers 'nothing found|FOUND' "$root/scripts/run-fuzzers.sh" "$fuzz_seconds"
 fi

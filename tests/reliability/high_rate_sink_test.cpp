@@ -7,6 +7,9 @@
 // skipped as inconclusive. Each sound server is the test's own, so that its sink can have its
 // rate; each demo draws its own scene, which adds llvmpipe's threads to the load. A recording of
 // each sink, at the recorder's usual rate, shows every gap longer than a millisecond.
+// A burst of load that reaches one demo more than the other decides the case now and then, so
+// only the long runs play it (scripts/reliability-long.sh); the tests that CI runs check the
+// buffer's length in time at each rate instead (device_buffer_test.cpp).
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -30,12 +30,15 @@ PrivateSoundServer::PrivateSoundServer(int sink_rate) {
 
     test_support::ChildOptions options;
     options.program = test_support::find_program("pulseaudio");
+    // The buffer and latency that each new stream gets are logged as information, which the
+    // default level (notices) leaves out.
     options.arguments = {
         "--daemonize=no",
         "--exit-idle-time=-1",
         "--disallow-exit",
         "--system=no",
         "-n",
+        "--log-level=info",
         "--log-target=file:" + (scratch_ / "daemon.log").string(),
         "--load=module-null-sink sink_name=" + std::string(sink) + " rate=" + rate + " channels=2",
         "--load=module-native-protocol-unix socket=" + socket_path().string() +
@@ -88,6 +91,10 @@ int PrivateSoundServer::sink_rate_now() {
         return std::atoi(line.substr(digits + 1, hz - digits - 1).c_str());
     }
     return 0;
+}
+
+std::string PrivateSoundServer::log() const {
+    return test_support::read_file(scratch_ / "daemon.log");
 }
 
 std::optional<std::string> PrivateSoundServer::ask(const std::vector<std::string>& request) {

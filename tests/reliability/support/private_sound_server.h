@@ -36,6 +36,8 @@ class PrivateSoundServer {
     bool answers();
     // The rate at which its sink runs now, as the server reports it; 0 when it does not answer.
     int sink_rate_now();
+    // What it has logged so far, down to its notes on each stream's buffer.
+    std::string log() const;
     // Sends the signal and waits until the server has ended.
     test_support::ExitStatus stop(int signal_number);
     // Stops the server's process (SIGSTOP): it still takes connections, and answers none of
