@@ -16,6 +16,14 @@ stop() {
     kill "$found_pid" 2>/dev/null || true
     wait "$found_pid" 2>/dev/null || true
   fi
+  # Without XDG_RUNTIME_DIR, the server and its clients keep their runtime directory in the
+  # temporary directory, linked from the home's configuration.
+  local runtime
+  for runtime in "$scratch"/home/.config/pulse/*-runtime; do
+    if [[ -L $runtime && $(readlink "$runtime") == */pulse-* ]]; then
+      rm -rf "$(readlink "$runtime")"
+    fi
+  done
   rm -rf "$scratch"
 }
 trap stop EXIT
