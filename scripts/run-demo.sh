@@ -19,7 +19,7 @@ cp assets/music.ogg build/run/music.ogg
 if [[ -n ${DISPLAY:-} ]] && timeout 10 xdpyinfo >/dev/null 2>&1 </dev/null; then
   # A sound server is started only if none answers; the display is the user's own.
   cd build/run
-  exec bash "$root/scripts/with-test-services.sh" "$root/build/src/ondrel"
+  exec bash "$root/scripts/with-test-services.sh" --found-sound-server "$root/build/src/ondrel"
 fi
 
-bash scripts/with-test-services.sh bash scripts/headless-run.sh
+bash scripts/with-test-services.sh --found-sound-server bash scripts/headless-run.sh

@@ -5,8 +5,8 @@
 # in build-release as a user builds it (Release, warnings as warnings); builds the fuzz targets
 # and the demo with clang in build-fuzz and runs each fuzz target briefly; builds the benchmarks
 # in build-bench (Release) and runs each once; then runs every test of build and build-sanitize
-# under Xvfb with a PulseAudio null sink (scripts/run-tests.sh), starting those only where none
-# is usable.
+# under Xvfb (started only where no display is usable) with a PulseAudio server and null sink of
+# their own, whatever server already runs (scripts/with-test-services.sh, scripts/run-tests.sh).
 #
 #   bash scripts/test.sh
 set -euo pipefail

@@ -1,15 +1,27 @@
 #!/usr/bin/env bash
 # Runs the command given as its arguments with the services that the tests need: an X display
-# (Xvfb on a free display number when none is usable) and a PulseAudio server (a daemon of our own
-# with a null sink as its default sink when none answers). Exports DISPLAY, PULSE_SERVER where it
-# started a server, and ONDREL_TEST_SINK, the name of the sink that the demo's sound reaches.
+# (Xvfb on a free display number when none is usable) and a PulseAudio server of its own, a
+# daemon on a socket of its own with a null sink as its default sink, whatever server already
+# runs: the tests' sound must be theirs alone, never a found server's (which another program may
+# be playing on, and which a test that changes HOME or XDG_RUNTIME_DIR would lose). Exports
+# DISPLAY, PULSE_SERVER, PULSE_COOKIE and PULSE_CLIENTCONFIG (naming that server's own files, so
+# that every client reaches it and nothing reads or writes the real home), and ONDREL_TEST_SINK,
+# the name of the sink that the demo's sound reaches. With --found-sound-server first (the run
+# command's choice, so that a user hears the demo), a server that answers is used instead, with
+# its default sink.
 # Stops whatever it started, also when the command fails, and exits with the command's status.
 #
 #   scripts/with-test-services.sh ctest --test-dir build -L e2e --output-on-failure
+#   scripts/with-test-services.sh --found-sound-server build/src/ondrel
 set -euo pipefail
 
+found_sound_server=no
+if [[ ${1:-} == --found-sound-server ]]; then
+  found_sound_server=yes
+  shift
+fi
 if (($# == 0)); then
-  echo "usage: $0 command [argument...]" >&2
+  echo "usage: $0 [--found-sound-server] command [argument...]" >&2
   exit 2
 fi
 
@@ -25,6 +37,8 @@ stop_services() {
       kill -0 "$pulse_pid" 2>/dev/null || break
       sleep 0.1
     done
+    # One that is stuck (stopped, or wedged on a busy machine) is not left behind.
+    if kill -0 "$pulse_pid" 2>/dev/null; then kill -KILL "$pulse_pid" 2>/dev/null || true; fi
   fi
   if [[ -n $xvfb_pid ]]; then
     kill "$xvfb_pid" 2>/dev/null || true
@@ -81,24 +95,31 @@ start_pulseaudio() {
   local socket="$dir/native"
   mkdir -p "$dir/home" "$dir/runtime/pulse" "$dir/state"
   chmod 700 "$dir/runtime" "$dir/runtime/pulse"
-  if ! env -u DISPLAY HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime" \
-      PULSE_RUNTIME_PATH="$dir/runtime/pulse" PULSE_STATE_PATH="$dir/state" \
-      XDG_CONFIG_HOME="$dir/home/.config" \
-      pulseaudio --daemonize=yes --use-pid-file=yes --exit-idle-time=-1 --disallow-exit \
-      --system=no -n --log-target="file:$dir/daemon.log" \
-      --load="module-null-sink sink_name=ondrel_test_sink rate=48000 channels=2" \
-      --load="module-native-protocol-unix socket=$socket auth-anonymous=1" \
-      </dev/null >/dev/null 2>&1; then
+  local started=yes
+  env -u DISPLAY HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime" \
+    PULSE_RUNTIME_PATH="$dir/runtime/pulse" PULSE_STATE_PATH="$dir/state" \
+    XDG_CONFIG_HOME="$dir/home/.config" \
+    pulseaudio --daemonize=yes --use-pid-file=yes --exit-idle-time=-1 --disallow-exit \
+    --system=no -n --log-target="file:$dir/daemon.log" \
+    --load="module-null-sink sink_name=ondrel_test_sink rate=48000 channels=2" \
+    --load="module-native-protocol-unix socket=$socket auth-anonymous=1" \
+    </dev/null >/dev/null 2>&1 || started=no
+  # Read also after a failure: a daemon that has forked is stopped on the way out all the same.
+  if [[ -s $dir/runtime/pulse/pid ]]; then
+    pulse_pid=$(<"$dir/runtime/pulse/pid")
+  fi
+  if [[ $started == no ]]; then
     echo "$0: pulseaudio did not start:" >&2
     cat "$dir/daemon.log" >&2 || true
     return 1
   fi
-  if [[ -s $dir/runtime/pulse/pid ]]; then
-    pulse_pid=$(<"$dir/runtime/pulse/pid")
-  fi
   export PULSE_SERVER="unix:$socket"
-  # Clients would otherwise write a cookie into the real home directory.
+  # Clients would otherwise write a cookie into the real home directory, and take a default sink
+  # or source from the user's client configuration or environment, which this server lacks.
   export PULSE_COOKIE="$dir/cookie"
+  echo "autospawn = no" >"$dir/client.conf"
+  export PULSE_CLIENTCONFIG="$dir/client.conf"
+  unset PULSE_SINK PULSE_SOURCE
   for _ in $(seq 100); do
     pulse_answers && break
     sleep 0.1
@@ -116,7 +137,7 @@ if ! display_usable; then
   start_xvfb
 fi
 
-if pulse_answers; then
+if [[ $found_sound_server == yes ]] && pulse_answers; then
   ONDREL_TEST_SINK=$(pactl get-default-sink </dev/null)
   export ONDREL_TEST_SINK
 else
