@@ -80,9 +80,11 @@ bool ConvertedMusic::mix_into(float* mix, std::size_t frame_count, std::vector<f
         // SDL refusing the music's frames ends it as its own end does.
         if (music_ended_ || conversion_.failed()) return false;
         // A link of another format follows. Its conversion is made here, on the audio thread,
-        // at most once a turn: links shorter than a turn wait for the next one, so that a
-        // stream of many tiny links makes a gap rather than a turn that never ends.
-        if (converted_anew) return true;
+        // as often as the turn needs, so that a link shorter than a turn is followed at once.
+        // Every link that the decoder gives holds frames, so each new conversion brings the
+        // turn nearer its end; one that gave none waits for the next turn, so that links that
+        // give nothing make a gap rather than a turn that never ends.
+        if (converted_anew && got == 0) return true;
         if (!convert_next_link()) return false;
         converted_anew = true;
         if (done == frame_count) return true;

@@ -462,7 +462,9 @@ class ChainedMusicJoined : public PlaybackQueueTest,
 // last frames of the link before, or where a link is filtered as if silence lay beyond its ends,
 // the wave jumps there by far more than it moves from one frame to the next anywhere else. A
 // half more than the sine's own step is the resampler's ripple and the encoder's own error where
-// a link starts or ends.
+// a link starts or ends. Silence after a link, however short the link, makes the whole longer
+// than its links converted one by one (each rounded up to a whole mix frame), and keeps under the
+// silence level for longer than the one frame that the sine may spend there at a zero crossing.
 TEST_P(ChainedMusicJoined, TheSineGoesOnAcrossEveryJoin) {
     const std::vector<TonePart>& links = GetParam().links;
     const std::string path = (dir / "music.ogg").string();
@@ -471,14 +473,37 @@ TEST_P(ChainedMusicJoined, TheSineGoesOnAcrossEveryJoin) {
     const auto converted = sounding_part(converted_first_channel(path, mix, 1));
     ASSERT_FALSE(converted.empty());
 
-    std::size_t at = 0;
+    std::size_t at = 0, silence_at = 0;
     float largest = 0;
+    std::size_t silent = 0, longest_silence = 0;
     for (std::size_t i = 1; i < converted.size(); ++i) {
         const float step = std::abs(converted[i] - converted[i - 1]);
         if (step > largest) largest = step, at = i;
+        silent = std::abs(converted[i]) > 1e-3f ? 0 : silent + 1;
+        if (silent > longest_silence) longest_silence = silent, silence_at = i;
     }
     const double own = 0.5 * 2 * std::numbers::pi * links[0].hz / mix.sample_rate;
     EXPECT_LT(largest, own * 1.5) << "at " << static_cast<double>(at) / mix.sample_rate << " s";
+    EXPECT_LE(longest_silence, 1u)
+        << "silent frames up to " << static_cast<double>(silence_at) / mix.sample_rate << " s";
+    std::uint64_t frames = 0;
+    for (const TonePart& link : links) {
+        const auto own_frames = static_cast<std::uint64_t>(link.seconds * link.sample_rate);
+        frames += (own_frames * mix.sample_rate + link.sample_rate - 1) / link.sample_rate;
+    }
+    EXPECT_NEAR(static_cast<double>(converted.size()), static_cast<double>(frames), 2.0);
+}
+
+// `count` stereo links of `seconds` each, by turns at the two rates, between links of a second at
+// the first rate and at the other one.
+std::vector<TonePart> short_links_between(int first_rate, int second_rate, double seconds,
+                                          std::size_t count, double hz) {
+    std::vector<TonePart> links{{first_rate, 2, hz, 1.0}};
+    for (std::size_t i = 0; i < count; ++i) {
+        links.push_back({i % 2 == 0 ? second_rate : first_rate, 2, hz, seconds});
+    }
+    links.push_back({count % 2 == 0 ? second_rate : first_rate, 2, hz, 1.0});
+    return links;
 }
 
 // The joins fall where a click would be loudest: on a crest, where a link filtered as if
@@ -486,7 +511,12 @@ TEST_P(ChainedMusicJoined, TheSineGoesOnAcrossEveryJoin) {
 // (where the wave moves fastest), so that frames lost there move the wave's phase. At 262.5 Hz a
 // crest falls on a whole frame at each of these rates. The tone ends on a whole cycle. The
 // 96 kHz link on crests lasts 0.48 s: one of 0.4 s ends where the encoder's own error on the
-// crest comes to 1.6 times the sine's step, whatever the conversion does.
+// crest comes to 1.6 times the sine's step, whatever the conversion does. Links far shorter than
+// a turn of the mixer follow one another within a turn; each lasts a whole number of mix frames,
+// so that no link's rounding up moves the wave's phase at the join after it (at 400 Hz and
+// 32 kHz, as at 262.5 Hz and 44.1 kHz, a crest falls on a whole frame). The many short links
+// carry 500 Hz: at 250 Hz the encoder's own error where such a link starts or ends comes to 1.9
+// times the sine's step at some joins.
 INSTANTIATE_TEST_SUITE_P(
     , ChainedMusicJoined,
     testing::Values(
@@ -501,7 +531,12 @@ INSTANTIATE_TEST_SUITE_P(
         ChainedParts{"8000_mono_then_48000_stereo_on_a_crest",
                      {{8000, 1, 262.5, 0.42}, {48000, 2, 262.5, 0.38}}},
         ChainedParts{"22050_mono_then_96000_stereo_then_44100_mono_on_crests",
-                     {{22050, 1, 262.5, 0.42}, {96000, 2, 262.5, 0.48}, {44100, 1, 262.5, 0.38}}}),
+                     {{22050, 1, 262.5, 0.42}, {96000, 2, 262.5, 0.48}, {44100, 1, 262.5, 0.38}}},
+        ChainedParts{
+            "a_300_frame_link_at_48000_between_32000_ones_on_crests",
+            {{32000, 2, 400, 0.400625}, {48000, 2, 400, 0.00625}, {32000, 2, 400, 0.400625}}},
+        ChainedParts{"24_links_of_13_ms_by_turns_at_44100_and_48000",
+                     short_links_between(48000, 44100, 4.0 / 300, 24, 500)}),
     CaseName{});
 
 // Standard error is the failure report's alone: the sound server's client library and SDL stay
