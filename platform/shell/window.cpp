@@ -13,7 +13,23 @@
 namespace shell {
 namespace {
 
-Failure sdl_failure(const char* what) { return Failure{std::string(what) + ": " + SDL_GetError()}; }
+constexpr const char* no_sdl_text = "SDL gave no reason";
+
+// SDL fails some steps without a text of its own; the description then says so in our words,
+// with what is known of the cause.
+Failure sdl_failure(const char* what, const std::string& without_sdl_text = no_sdl_text) {
+    const char* text = SDL_GetError();
+    return Failure{std::string(what) + ": " + (text[0] != '\0' ? text : without_sdl_text)};
+}
+
+// SDL 2.26 makes no window, and gives no text, where SDL_VIDEO_X11_WINDOW_VISUALID names a
+// visual that the display does not have (a number that none has, or no number at all).
+std::string window_failure_without_sdl_text() {
+    const char* visual = SDL_GetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID);
+    if (visual == nullptr || visual[0] == '\0') return no_sdl_text;
+    return std::string(no_sdl_text) + "; SDL_VIDEO_X11_WINDOW_VISUALID names the X visual \"" +
+           visual + "\", which the display may not have";
+}
 
 std::optional<SDL_SysWMinfo> x11_info_of(SDL_Window* window) {
     SDL_SysWMinfo info;
@@ -182,7 +198,8 @@ Result<Window> Window::build(const WindowRequest& request, BuildStep& step) {
     SDL_Window* window = SDL_CreateWindow(request.title.c_str(), SDL_WINDOWPOS_UNDEFINED,
                                           SDL_WINDOWPOS_UNDEFINED, 800, 600, flags);
     if (window == nullptr) {
-        Failure failure = sdl_failure("making the window failed");
+        Failure failure =
+            sdl_failure("making the window failed", window_failure_without_sdl_text());
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return failure;
     }

@@ -16,6 +16,7 @@ namespace e2e {
 namespace {
 
 const char* audio_lines = "init demo\n- audio\n";
+const char* display_lines = "init demo\n- audio\n- gfx\n-- display\n";
 
 std::string failed_result(const std::string& description_start = "") {
     return std::string(failed_result_text) + ": " + description_start;
@@ -84,6 +85,10 @@ std::vector<std::pair<std::string, std::string>> int_time_effect() {
 std::vector<test_support::EnvironmentChange> without_x_display() {
     return {{"DISPLAY", unused_display()}};
 }
+// A visual number that the tests' X server has none of, which SDL refuses without a text.
+std::vector<test_support::EnvironmentChange> with_a_visual_that_the_display_lacks() {
+    return {{"SDL_VIDEO_X11_WINDOW_VISUALID", "0x999"}};
+}
 // An empty HOME, in which libpulse finds no home directory of its own.
 std::vector<test_support::EnvironmentChange> with_an_empty_home() { return {{"HOME", ""}}; }
 
@@ -142,8 +147,15 @@ const FailureCase failure_cases[] = {
     {.name = "NoXDisplayFailsTheDisplayBuildAndReleasesTheMusicDecoderFirst",
      .files = wav_music,
      .environment = without_x_display,
-     .expected_stdout = "init demo\n- audio\n- gfx\n-- display\n",
+     .expected_stdout = display_lines,
      .message_start = "failed to build vitrel window: ",
+     .release_trace = {report, "music decoder", "playback queue", "output device handle"}},
+    {.name = "AVisualThatTheDisplayLacksFailsTheWindowWithADescriptionOfItsOwn",
+     .files = wav_music,
+     .environment = with_a_visual_that_the_display_lacks,
+     .expected_stdout = display_lines,
+     .message_start = "failed to build vitrel window: making the window failed: ",
+     .description_mentions = "SDL_VIDEO_X11_WINDOW_VISUALID",
      .release_trace = {report, "music decoder", "playback queue", "output device handle"}},
 };
 
