@@ -66,6 +66,10 @@ sf_count_t tell(void* user_data) { return source_of(user_data).position().value_
 
 SF_VIRTUAL_IO reader_io = {file_length, seek, read, refuse_write, tell};
 
+std::uint32_t little_endian_16(const unsigned char* bytes) {
+    return std::uint32_t{bytes[0]} | (std::uint32_t{bytes[1]} << 8);
+}
+
 std::uint32_t little_endian_32(const unsigned char* bytes) {
     return std::uint32_t{bytes[0]} | (std::uint32_t{bytes[1]} << 8) |
            (std::uint32_t{bytes[2]} << 16) | (std::uint32_t{bytes[3]} << 24);
@@ -73,43 +77,66 @@ std::uint32_t little_endian_32(const unsigned char* bytes) {
 
 // libsndfile takes a file whose data chunk header is cut off for a WAV of no frames: such a file
 // is damaged, not silent. Walks the chunk headers after "RIFF....WAVE" until a whole "data"
-// header is found. Every step moves on by at least a header's 8 bytes, so the file's length
+// header is found, and gives the bytes of data that follow it, as many as it states where the
+// file holds them. Every step moves on by at least a header's 8 bytes, so the file's length
 // bounds the walk, however many chunks come before the data.
-bool data_chunk_header_complete(ByteSource& source, std::int64_t length) {
+std::optional<std::int64_t> data_chunk_bytes(ByteSource& source, std::int64_t length) {
     for (std::int64_t at = 12; at + 8 <= length;) {
         unsigned char header[8];
-        if (!source.seek(at, files::File::From::start) || source.read(header, 8) != 8) return false;
-        if (std::memcmp(header, "data", 4) == 0) return true;
+        if (!source.seek(at, files::File::From::start) || source.read(header, 8) != 8) {
+            return std::nullopt;
+        }
         const std::uint32_t size = little_endian_32(header + 4);
+        if (std::memcmp(header, "data", 4) == 0) {
+            return std::min<std::int64_t>(size, length - (at + 8));
+        }
         at += 8 + static_cast<std::int64_t>(size) + (size & 1);
     }
-    return false;
+    return std::nullopt;
 }
 
-// libsndfile counts the frames of these codecs in whole blocks, and for GSM 6.10 one block beyond
-// the data, which it decodes from whatever follows into noise; only the fact chunk says where
-// the sound ends. Other WAVs are never cut by it: their data chunk gives the exact count, and a
-// fact chunk beside PCM is often stale.
+// libsndfile counts the frames of these codecs in blocks, and for GSM 6.10 one block beyond the
+// data, which it decodes from whatever follows into noise. Other WAVs are never cut: their data
+// chunk gives the exact count, and a fact chunk beside PCM is often stale.
 bool counted_in_blocks(int subtype) {
     return subtype == SF_FORMAT_GSM610 || subtype == SF_FORMAT_IMA_ADPCM ||
            subtype == SF_FORMAT_MS_ADPCM;
 }
 
-// The sample length that the first fact chunk states, where there is one that holds it.
-std::optional<std::uint32_t> fact_frame_count(SNDFILE* file) {
+// The first `count` bytes of the first chunk of this kind, where there is one that holds them.
+template <std::size_t count>
+std::optional<std::array<unsigned char, count>> chunk_start(SNDFILE* file, const char* id) {
     SF_CHUNK_INFO chunk{};
-    std::memcpy(chunk.id, "fact", 4);
+    std::memcpy(chunk.id, id, 4);
     chunk.id_size = 4;
-    const SF_CHUNK_ITERATOR* fact = sf_get_chunk_iterator(file, &chunk);
-    if (fact == nullptr || sf_get_chunk_size(fact, &chunk) != SF_ERR_NO_ERROR ||
-        chunk.datalen < 4) {
+    const SF_CHUNK_ITERATOR* found = sf_get_chunk_iterator(file, &chunk);
+    if (found == nullptr || sf_get_chunk_size(found, &chunk) != SF_ERR_NO_ERROR ||
+        chunk.datalen < count) {
         return std::nullopt;
     }
-    unsigned char length[4]{};
-    chunk.data = length;
-    chunk.datalen = 4;
-    if (sf_get_chunk_data(fact, &chunk) != SF_ERR_NO_ERROR) return std::nullopt;
-    return little_endian_32(length);
+    std::array<unsigned char, count> bytes{};
+    chunk.data = bytes.data();
+    chunk.datalen = count;
+    if (sf_get_chunk_data(found, &chunk) != SF_ERR_NO_ERROR) return std::nullopt;
+    return bytes;
+}
+
+// Where the sound of a block-coded file ends: at the data chunk's last whole block, which the fmt
+// chunk's block size and frames per block give. The fact chunk's sample length is taken only
+// where it ends the sound inside that block: writers get it wrong (libsndfile's own IMA ADPCM
+// writer gives a stereo file half its frames), leave it out or leave it 0.
+std::optional<std::uint64_t> block_coded_frames(SNDFILE* file, std::int64_t data_bytes) {
+    const auto format = chunk_start<20>(file, "fmt ");
+    if (!format) return std::nullopt;
+    const std::uint32_t block_bytes = little_endian_16(format->data() + 12);
+    const std::uint32_t block_frames = little_endian_16(format->data() + 18);
+    if (block_bytes == 0 || block_frames == 0) return std::nullopt;
+    const std::uint64_t whole_blocks = static_cast<std::uint64_t>(data_bytes) / block_bytes;
+    const std::uint64_t end = whole_blocks * block_frames;
+    const auto fact = chunk_start<4>(file, "fact");
+    if (!fact) return end;
+    const std::uint64_t stated = little_endian_32(fact->data());
+    return stated < end && stated + block_frames > end ? stated : end;
 }
 
 }  // namespace
@@ -126,9 +153,9 @@ Result<WavStream> WavStream::open(files::BufferedReader& reader) {
 
     auto length = source.length();
     if (!length) return *source.failure();
-    const bool has_data = data_chunk_header_complete(source, *length);
+    const auto data_bytes = data_chunk_bytes(source, *length);
     if (source.failure()) return *source.failure();
-    if (!has_data) return wav_header_failure("no complete data chunk");
+    if (!data_bytes) return wav_header_failure("no complete data chunk");
     if (!source.seek(0, files::File::From::start)) return *source.failure();
     state->length = *length;
 
@@ -149,10 +176,9 @@ Result<WavStream> WavStream::open(files::BufferedReader& reader) {
     const int subtype = info.format & SF_FORMAT_SUBMASK;
     state->floating_point = subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
     if (counted_in_blocks(subtype)) {
-        const auto stated = fact_frame_count(state->file);
+        const auto frames = block_coded_frames(state->file, *data_bytes);
         if (source.failure()) return *source.failure();
-        // A zero is taken for a writer's placeholder that was never filled in, not for silence.
-        if (stated && *stated > 0 && *stated < info.frames) state->frames_left = *stated;
+        if (frames && *frames < state->frames_left) state->frames_left = *frames;
     }
     return WavStream(std::move(state));
 }

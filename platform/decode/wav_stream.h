@@ -27,8 +27,8 @@ class WavStream {
     std::uint32_t sample_rate() const;
     // A WAV has one format throughout: the stated one.
     SampleFormat next_format() const;
-    // Fewer frames than asked only at the end of the data (for a block codec, the end that its
-    // fact chunk states, where that comes first) or after an error.
+    // Fewer frames than asked only at the end of the data (for a block codec, its last whole
+    // block, or the end that its fact chunk states inside that block) or after an error.
     std::size_t read(std::int16_t* into, std::size_t frame_count);
 
     struct State;
