@@ -56,6 +56,14 @@ SpeakerOrder speaker_order(std::span<const Speaker> speakers) {
     return own_order(file_channels);
 }
 
+bool keeps_file_order(const SpeakerOrder& order) {
+    if (order.channels != order.file_channels) return false;
+    for (std::uint16_t c = 0; c < order.channels; ++c) {
+        if (order.from[c] != c) return false;
+    }
+    return true;
+}
+
 void put_in_order(const SpeakerOrder& order, const std::int16_t* from, std::size_t frame_count,
                   std::int16_t* into) {
     for (std::size_t frame = 0; frame < frame_count; ++frame) {

@@ -43,6 +43,9 @@ SpeakerOrder own_order(std::uint16_t channels);
 // twice), the file's own order.
 SpeakerOrder speaker_order(std::span<const Speaker> speakers);
 
+// Whether the order moves no channel, so that a frame may be taken as the file gives it.
+bool keeps_file_order(const SpeakerOrder& order);
+
 // frame_count frames from a file's order into the engine's.
 void put_in_order(const SpeakerOrder& order, const std::int16_t* from, std::size_t frame_count,
                   std::int16_t* into);

@@ -12,6 +12,7 @@
 
 #include "platform/decode/byte_source.h"
 #include "platform/decode/decode_failures.h"
+#include "platform/decode/speaker_order.h"
 
 namespace decode {
 
@@ -28,7 +29,10 @@ struct WavStream::State {
     // Asked for at open; looked up once so that libsndfile's queries do not drop the buffer.
     sf_count_t length = 0;
     SNDFILE* file = nullptr;
-    std::uint16_t channels = 0;
+    // From the file's order into the engine's, through `staged` unless it keeps the file's own.
+    SpeakerOrder order;
+    bool in_file_order = true;
+    std::array<std::int16_t, 4096> staged{};
     std::uint32_t sample_rate = 0;
     // Floating-point data is read as such and converted here: libsndfile's own conversion to
     // 16 bits either truncates it to almost silence or, when asked to scale it, scans the whole
@@ -139,6 +143,49 @@ std::optional<std::uint64_t> block_coded_frames(SNDFILE* file, std::int64_t data
     return stated < end && stated + block_frames > end ? stated : end;
 }
 
+// libsndfile names the speakers that a WAVE_FORMAT_EXTENSIBLE file's channel mask gives, in the
+// mask's order; those missing here (left and right of centre, above) have no place in SDL's
+// layouts.
+Speaker speaker_of(int position) {
+    using enum Speaker;
+    constexpr std::pair<int, Speaker> named[] = {
+        {SF_CHANNEL_MAP_MONO, front_centre},         {SF_CHANNEL_MAP_CENTER, front_centre},
+        {SF_CHANNEL_MAP_FRONT_CENTER, front_centre}, {SF_CHANNEL_MAP_LEFT, front_left},
+        {SF_CHANNEL_MAP_FRONT_LEFT, front_left},     {SF_CHANNEL_MAP_RIGHT, front_right},
+        {SF_CHANNEL_MAP_FRONT_RIGHT, front_right},   {SF_CHANNEL_MAP_LFE, low_frequency},
+        {SF_CHANNEL_MAP_REAR_LEFT, back_left},       {SF_CHANNEL_MAP_REAR_RIGHT, back_right},
+        {SF_CHANNEL_MAP_REAR_CENTER, back_centre},   {SF_CHANNEL_MAP_SIDE_LEFT, side_left},
+        {SF_CHANNEL_MAP_SIDE_RIGHT, side_right},
+    };
+    for (const auto& [name, speaker] : named) {
+        if (name == position) return speaker;
+    }
+    return unplaced;
+}
+
+// Each channel goes to the speaker that the channel mask of a WAVE_FORMAT_EXTENSIBLE file names,
+// or for another WAV the one that the format's default order names (a single channel is mono).
+// A mask of 0 names none, and libsndfile gives no speaker to the channels beyond those that a
+// mask names: those files keep their own order.
+SpeakerOrder wav_speaker_order(SNDFILE* file, bool extensible, std::uint16_t channels) {
+    using enum Speaker;
+    // Left and right of centre come after the first six; SDL has no place for them.
+    std::array<Speaker, max_channels> speakers = {front_left,    front_right, front_centre,
+                                                  low_frequency, back_left,   back_right,
+                                                  unplaced,      unplaced};
+    if (extensible) {
+        std::array<int, max_channels> map{};
+        if (sf_command(file, SFC_GET_CHANNEL_MAP_INFO, map.data(),
+                       static_cast<int>(channels * sizeof(int))) != SF_TRUE) {
+            return own_order(channels);
+        }
+        std::transform(map.begin(), map.begin() + channels, speakers.begin(), speaker_of);
+    } else if (channels == 1) {
+        speakers[0] = front_centre;
+    }
+    return speaker_order(std::span(speakers.data(), channels));
+}
+
 }  // namespace
 
 Result<WavStream> WavStream::open(files::BufferedReader& reader) {
@@ -170,7 +217,9 @@ Result<WavStream> WavStream::open(files::BufferedReader& reader) {
     const auto sample_rate = static_cast<std::uint32_t>(info.samplerate > 0 ? info.samplerate : 0);
     auto playable = check_playable(channels, sample_rate);
     if (!playable) return playable.failure();
-    state->channels = static_cast<std::uint16_t>(channels);
+    state->order = wav_speaker_order(state->file, type == SF_FORMAT_WAVEX,
+                                     static_cast<std::uint16_t>(channels));
+    state->in_file_order = keeps_file_order(state->order);
     state->sample_rate = sample_rate;
 
     const int subtype = info.format & SF_FORMAT_SUBMASK;
@@ -188,32 +237,34 @@ WavStream::WavStream(WavStream&&) noexcept = default;
 WavStream& WavStream::operator=(WavStream&&) noexcept = default;
 WavStream::~WavStream() = default;
 
-std::uint16_t WavStream::channels() const { return state_->channels; }
+std::uint16_t WavStream::channels() const { return state_->order.channels; }
 std::uint32_t WavStream::sample_rate() const { return state_->sample_rate; }
-SampleFormat WavStream::next_format() const { return {state_->channels, state_->sample_rate}; }
+SampleFormat WavStream::next_format() const {
+    return {state_->order.channels, state_->sample_rate};
+}
 
-std::size_t WavStream::read(std::int16_t* into, std::size_t frame_count) {
-    frame_count = std::min(frame_count, state_->frames_left);
-    if (!state_->floating_point) {
+namespace {
+
+// Up to frame_count frames in the file's own order.
+std::size_t decode_frames(WavStream::State& state, std::int16_t* into, std::size_t frame_count) {
+    if (!state.floating_point) {
         const sf_count_t got =
-            sf_readf_short(state_->file, into, static_cast<sf_count_t>(frame_count));
-        const std::size_t done = got > 0 ? static_cast<std::size_t>(got) : 0;
-        state_->frames_left -= done;
-        return done;
+            sf_readf_short(state.file, into, static_cast<sf_count_t>(frame_count));
+        return got > 0 ? static_cast<std::size_t>(got) : 0;
     }
-    const std::size_t channels = state_->channels;
-    const std::size_t piece_frames = state_->float_samples.size() / channels;
+    const std::size_t channels = state.order.file_channels;
+    const std::size_t piece_frames = state.float_samples.size() / channels;
     std::size_t done = 0;
     while (done < frame_count) {
         const std::size_t ask = std::min(piece_frames, frame_count - done);
-        const sf_count_t got = sf_readf_float(state_->file, state_->float_samples.data(),
-                                              static_cast<sf_count_t>(ask));
+        const sf_count_t got =
+            sf_readf_float(state.file, state.float_samples.data(), static_cast<sf_count_t>(ask));
         if (got <= 0) break;
         const std::size_t samples = static_cast<std::size_t>(got) * channels;
         for (std::size_t i = 0; i < samples; ++i) {
             // Full scale is 1.0; beyond it, infinities included, the value is clipped. NaN is
             // no level at all: silence, not a full-scale offset that the speakers would take.
-            const float value = state_->float_samples[i];
+            const float value = state.float_samples[i];
             const float scaled = std::isnan(value) ? 0.0f : std::nearbyint(value * 32768.0f);
             into[done * channels + i] = scaled >= 32767.0f   ? std::int16_t{32767}
                                         : scaled > -32768.0f ? static_cast<std::int16_t>(scaled)
@@ -222,7 +273,29 @@ std::size_t WavStream::read(std::int16_t* into, std::size_t frame_count) {
         done += static_cast<std::size_t>(got);
         if (static_cast<std::size_t>(got) < ask) break;
     }
-    state_->frames_left -= done;
+    return done;
+}
+
+}  // namespace
+
+std::size_t WavStream::read(std::int16_t* into, std::size_t frame_count) {
+    State& state = *state_;
+    frame_count = std::min(frame_count, state.frames_left);
+    std::size_t done = 0;
+    if (state.in_file_order) {
+        done = decode_frames(state, into, frame_count);
+    } else {
+        const SpeakerOrder& order = state.order;
+        const std::size_t piece_frames = state.staged.size() / order.file_channels;
+        while (done < frame_count) {
+            const std::size_t ask = std::min(piece_frames, frame_count - done);
+            const std::size_t got = decode_frames(state, state.staged.data(), ask);
+            put_in_order(order, state.staged.data(), got, into + done * order.channels);
+            done += got;
+            if (got < ask) break;
+        }
+    }
+    state.frames_left -= done;
     return done;
 }
 

@@ -1,6 +1,7 @@
 // WAV through libsndfile, which reads through our buffered reader by its virtual I/O callbacks.
 // Only RIFF/WAVE content is taken: libsndfile itself would also open RF64, AIFF and many more.
-// Opened on the main thread, read on the audio thread.
+// Frames come with each channel where the speaker that the file's channel mask or the format's
+// default order names stands in SDL's order. Opened on the main thread, read on the audio thread.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +24,7 @@ class WavStream {
     WavStream& operator=(WavStream&&) noexcept;
     ~WavStream();
 
+    // As read() yields its frames: 3.0 and 5.0 come as 5.1.
     std::uint16_t channels() const;
     std::uint32_t sample_rate() const;
     // A WAV has one format throughout: the stated one.
