@@ -24,8 +24,9 @@ class MusicDecoder {
     MusicDecoder& operator=(MusicDecoder&&) noexcept;
     ~MusicDecoder();
 
-    // The format that the file's header states: for a chained Ogg stream, its first link's. An
-    // Ogg Vorbis 3.0 or 5.0 file, for which SDL has no layout, comes as 5.1.
+    // The format that the file's header states: for a chained Ogg stream, its first link's. A
+    // 3.0 or 5.0 file (or a WAV of other speakers that SDL has no layout for) comes in the
+    // smallest layout that holds its speakers, 5.1 for those two.
     std::uint16_t channels() const;
     std::uint32_t sample_rate() const;
 

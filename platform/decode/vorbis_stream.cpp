@@ -7,24 +7,15 @@
 #include <bit>
 #include <cerrno>
 #include <cstdint>
+#include <iterator>
+#include <span>
 #include <utility>
 
 #include "platform/decode/byte_source.h"
 #include "platform/decode/decode_failures.h"
+#include "platform/decode/speaker_order.h"
 
 namespace decode {
-namespace {
-
-// Where each channel of a frame in the engine's order takes its sample from in a Vorbis frame.
-struct SpeakerOrder {
-    std::uint16_t vorbis_channels = 1;
-    std::uint16_t channels = 1;  // in the engine's order
-    std::array<std::int8_t, max_channels> from{};
-};
-
-constexpr std::int8_t silent = -1;
-
-}  // namespace
 
 // The callbacks get a pointer to this, and libvorbisfile's state points into itself, so both
 // stay at one address for the stream's life.
@@ -65,35 +56,24 @@ std::size_t read(void* into, std::size_t size, std::size_t count, void* datasour
 
 const ov_callbacks unseekable_reader = {read, nullptr, nullptr, nullptr};
 
-// libvorbisfile gives a frame's channels in Vorbis order; the engine, like WAV and SDL, takes
-// them in the order FL FR FC LFE, then the rear and side ones. SDL has no layout for 3.0 or 5.0,
-// so those come as 5.1 with the speakers they lack silent. For 1, 2 and 4 channels the two
-// orders agree, and beyond 8 Vorbis names no speakers, so the file's own order stands.
-SpeakerOrder speaker_order(std::uint16_t vorbis_channels) {
-    switch (vorbis_channels) {
-        // Into FL FR FC LFE BL BR from FL FC FR.
-        case 3:
-            return {3, 6, {0, 2, 1, silent, silent, silent}};
-        // Into FL FR FC LFE BL BR from FL FC FR RL RR.
-        case 5:
-            return {5, 6, {0, 2, 1, silent, 3, 4}};
-        // Into FL FR FC LFE BL BR from FL FC FR RL RR LFE.
-        case 6:
-            return {6, 6, {0, 2, 1, 5, 3, 4}};
-        // Into FL FR FC LFE BC SL SR from FL FC FR SL SR RC LFE.
-        case 7:
-            return {7, 7, {0, 2, 1, 6, 5, 3, 4}};
-        // Into FL FR FC LFE BL BR SL SR from FL FC FR SL SR RL RR LFE.
-        case 8:
-            return {8, 8, {0, 2, 1, 7, 5, 6, 3, 4}};
-        default: {
-            SpeakerOrder own{vorbis_channels, vorbis_channels, {}};
-            for (std::uint16_t c = 0; c < vorbis_channels; ++c) {
-                own.from[c] = static_cast<std::int8_t>(c);
-            }
-            return own;
-        }
-    }
+// libvorbisfile gives a frame's channels in Vorbis order, which names the speakers of 1 to 8
+// channels; beyond 8 it names none, and the file's own order stands.
+using enum Speaker;
+constexpr std::array<Speaker, max_channels> vorbis_speakers[] = {
+    {front_centre},
+    {front_left, front_right},
+    {front_left, front_centre, front_right},
+    {front_left, front_right, back_left, back_right},
+    {front_left, front_centre, front_right, back_left, back_right},
+    {front_left, front_centre, front_right, back_left, back_right, low_frequency},
+    {front_left, front_centre, front_right, side_left, side_right, back_centre, low_frequency},
+    {front_left, front_centre, front_right, side_left, side_right, back_left, back_right,
+     low_frequency},
+};
+
+SpeakerOrder vorbis_speaker_order(std::uint16_t channels) {
+    if (channels == 0 || channels > std::size(vorbis_speakers)) return own_order(channels);
+    return speaker_order(std::span(vorbis_speakers[channels - 1].data(), channels));
 }
 
 // The link that libvorbisfile decodes now, if it can be played.
@@ -109,20 +89,8 @@ Result<Link> playable_link(const vorbis_info* info) {
         static_cast<std::uint32_t>(std::clamp<long>(info->rate, 0, UINT32_MAX));
     auto playable = check_playable(channels, sample_rate);
     if (!playable) return playable.failure();
-    const SpeakerOrder order = speaker_order(static_cast<std::uint16_t>(channels));
+    const SpeakerOrder order = vorbis_speaker_order(static_cast<std::uint16_t>(channels));
     return Link{order, SampleFormat{order.channels, sample_rate}};
-}
-
-void put_in_order(const SpeakerOrder& order, const std::int16_t* from, std::size_t frame_count,
-                  std::int16_t* into) {
-    for (std::size_t frame = 0; frame < frame_count; ++frame) {
-        for (std::size_t c = 0; c < order.channels; ++c) {
-            const std::int8_t source = order.from[c];
-            into[c] = source == silent ? std::int16_t{0} : from[source];
-        }
-        from += order.vorbis_channels;
-        into += order.channels;
-    }
 }
 
 // Decodes the next piece of the stream into the staging buffer. False at the end of the stream,
@@ -196,9 +164,9 @@ std::size_t VorbisStream::read(std::int16_t* into, std::size_t frame_count) {
         // Links of one format may differ in their order (5 and 6 channels both come as 5.1).
         const SpeakerOrder& order = state.staged_order;
         const std::size_t frames = std::min(
-            (state.staged_end - state.staged_at) / order.vorbis_channels, frame_count - done);
+            (state.staged_end - state.staged_at) / order.file_channels, frame_count - done);
         put_in_order(order, state.staged.data() + state.staged_at, frames, into + done * channels);
-        state.staged_at += frames * order.vorbis_channels;
+        state.staged_at += frames * order.file_channels;
         done += frames;
     }
     return done;

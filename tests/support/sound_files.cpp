@@ -59,7 +59,7 @@ sf_count_t write_frames(SNDFILE* file, const float* frames, sf_count_t count) {
 
 template <class Sample>
 std::string encode(int format, int channels, int sample_rate, std::int64_t frames,
-                   const SamplePieces<Sample>& pieces) {
+                   const SamplePieces<Sample>& pieces, std::span<const int> channel_map) {
     SF_INFO info{};
     info.channels = channels;
     info.samplerate = sample_rate;
@@ -72,6 +72,12 @@ std::string encode(int format, int channels, int sample_rate, std::int64_t frame
                                  sf_strerror(nullptr));
     }
     sf_command(sound, SFC_SET_SCALE_INT_FLOAT_WRITE, nullptr, SF_TRUE);
+    if (!channel_map.empty() &&
+        sf_command(sound, SFC_SET_CHANNEL_MAP_INFO, const_cast<int*>(channel_map.data()),
+                   static_cast<int>(channel_map.size_bytes())) != SF_TRUE) {
+        sf_close(sound);
+        throw std::runtime_error("libsndfile does not take the channel map");
+    }
     // In pieces: libsndfile's Vorbis encoder crashes on one very long write.
     constexpr sf_count_t piece_frames = 4096;
     std::vector<Sample> piece;
@@ -97,19 +103,21 @@ void write_samples(const std::filesystem::path& path, int format, int channels, 
                                     [&](std::int64_t first_frame, std::span<Sample> piece) {
                                         std::copy_n(samples.begin() + first_frame * channels,
                                                     piece.size(), piece.begin());
-                                    }));
+                                    },
+                                    {}));
 }
 
 }  // namespace
 
 std::string encode_sound(int format, int channels, int sample_rate, std::int64_t frames,
-                         const SamplePieces<float>& pieces) {
-    return encode(format, channels, sample_rate, frames, pieces);
+                         const SamplePieces<float>& pieces, std::span<const int> channel_map) {
+    return encode(format, channels, sample_rate, frames, pieces, channel_map);
 }
 
 std::string encode_sound(int format, int channels, int sample_rate, std::int64_t frames,
-                         const SamplePieces<std::int16_t>& pieces) {
-    return encode(format, channels, sample_rate, frames, pieces);
+                         const SamplePieces<std::int16_t>& pieces,
+                         std::span<const int> channel_map) {
+    return encode(format, channels, sample_rate, frames, pieces, channel_map);
 }
 
 void write_sound(const std::filesystem::path& path, int format, int channels, int sample_rate,

@@ -19,12 +19,14 @@ using SamplePieces = std::function<void(std::int64_t first_frame, std::span<Samp
 
 // The bytes of a sound of `frames` frames in format (SF_FORMAT_... major type | subtype).
 // Integer samples in a floating-point format get full scale at 1.0, as readers expect; floating-
-// point samples are written as they are (NaN included). Throws std::runtime_error when libsndfile
-// cannot write the format.
+// point samples are written as they are (NaN included). A channel map (SF_CHANNEL_MAP_... of
+// each channel) goes into the formats that keep one, a WAVE_FORMAT_EXTENSIBLE file's channel
+// mask among them. Throws std::runtime_error when libsndfile cannot write the format or the map.
 std::string encode_sound(int format, int channels, int sample_rate, std::int64_t frames,
-                         const SamplePieces<float>& pieces);
+                         const SamplePieces<float>& pieces, std::span<const int> channel_map = {});
 std::string encode_sound(int format, int channels, int sample_rate, std::int64_t frames,
-                         const SamplePieces<std::int16_t>& pieces);
+                         const SamplePieces<std::int16_t>& pieces,
+                         std::span<const int> channel_map = {});
 
 // The samples at hand, encoded and written at path.
 void write_sound(const std::filesystem::path& path, int format, int channels, int sample_rate,

@@ -333,12 +333,63 @@ INSTANTIATE_TEST_SUITE_P(
                     RatePair{"187_hz", {187, 1, 23.0, 6.5}, {2, 48000}}),
     CaseName{});
 
+// A 1 kHz tone at half of full scale, 0.5 s at 48 kHz, on one channel of the file (in the file's
+// order), the others silent.
+std::string tone_on_one_channel(int format, int channels, int toned,
+                                std::span<const int> channel_map = {}) {
+    constexpr int rate = 48000;
+    const auto count = static_cast<std::size_t>(channels);
+    return test_support::encode_sound(
+        format, channels, rate, rate / 2,
+        [&](std::int64_t first_frame, std::span<float> samples) {
+            for (std::size_t i = static_cast<std::size_t>(toned); i < samples.size(); i += count) {
+                const double at = static_cast<double>(first_frame) + static_cast<double>(i / count);
+                samples[i] =
+                    static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 1000.0 * at / rate));
+            }
+        },
+        channel_map);
+}
+
+constexpr double one_channel_tone_energy = 0.5 * 0.5 / 2 * 48000 / 2;
+
+// The energy of each of the mix's channels, over the music as the mixer takes it from the
+// decoder and the conversion.
+std::vector<double> energy_by_channel(const std::string& path, audio::MixFormat mix) {
+    std::vector<double> energy(mix.channels);
+    auto music = converted_music(path, mix);
+    if (!music) return energy;
+    play_turns(*music, mix, [&](const std::vector<float>& turn) {
+        for (std::size_t i = 0; i < turn.size(); ++i) energy[i % mix.channels] += turn[i] * turn[i];
+    });
+    return energy;
+}
+
+// The tone is heard from the mix's channels in `loud`, which sound alike, and the others carry
+// at most silent_share of the loudest one's energy.
+void expect_heard_only_from(const std::vector<double>& energy, const std::vector<std::size_t>& loud,
+                            double silent_share) {
+    const double loudest = *std::max_element(energy.begin(), energy.end());
+    // SDL's downmix of 7.1 to stereo takes the centre down by some 16 dB: 20 dB down is no tone.
+    ASSERT_GT(loudest, one_channel_tone_energy / 100) << "the tone is not heard at all";
+    for (std::size_t c = 0; c < energy.size(); ++c) {
+        if (std::find(loud.begin(), loud.end(), c) != loud.end()) {
+            EXPECT_GT(energy[c], loudest * 0.8) << "channel " << c << " is not as loud";
+        } else {
+            EXPECT_LE(energy[c], loudest * silent_share) << "channel " << c << " is not silent";
+        }
+    }
+}
+
 struct SpeakerTone {
     const char* name;
-    int channels;  // of the Ogg Vorbis file
-    int toned;     // the one channel of the file, in Vorbis order, that carries the tone
+    int channels;  // of the file
+    int toned;     // the one channel of the file, in its own order, that carries the tone
     audio::MixFormat mix;
     std::vector<std::size_t> loud;  // the mix's channels that carry it, at one level
+    // Of a WAV: libsndfile's channel map, which it writes as a WAVE_FORMAT_EXTENSIBLE file's
+    // channel mask; none, a plain WAV, whose channels stand in the format's default order.
+    std::vector<int> speakers = {};
 };
 
 class VorbisSpeakers : public PlaybackQueueTest, public testing::WithParamInterface<SpeakerTone> {};
@@ -349,39 +400,9 @@ class VorbisSpeakers : public PlaybackQueueTest, public testing::WithParamInterf
 TEST_P(VorbisSpeakers, EachChannelSoundsFromTheSpeakerItsPositionNames) {
     const SpeakerTone& t = GetParam();
     const std::string path = (dir / "music.ogg").string();
-    constexpr int rate = 48000;
-    const auto channels = static_cast<std::size_t>(t.channels);
     test_support::write_file(
-        path, test_support::encode_sound(
-                  SF_FORMAT_OGG | SF_FORMAT_VORBIS, t.channels, rate, rate / 2,
-                  [&](std::int64_t first_frame, std::span<float> samples) {
-                      for (std::size_t i = static_cast<std::size_t>(t.toned); i < samples.size();
-                           i += channels) {
-                          const double at =
-                              static_cast<double>(first_frame) + static_cast<double>(i / channels);
-                          samples[i] = static_cast<float>(
-                              0.5 * std::sin(2 * std::numbers::pi * 1000.0 * at / rate));
-                      }
-                  }));
-    auto music = converted_music(path, t.mix);
-    ASSERT_TRUE(music.has_value());
-    std::vector<double> energy(t.mix.channels);
-    play_turns(*music, t.mix, [&](const std::vector<float>& turn) {
-        for (std::size_t i = 0; i < turn.size(); ++i)
-            energy[i % t.mix.channels] += turn[i] * turn[i];
-    });
-
-    const double loudest = *std::max_element(energy.begin(), energy.end());
-    // SDL's downmix of 7.1 to stereo takes the centre down by some 16 dB: 20 dB down is no tone.
-    const double tone_energy = 0.5 * 0.5 / 2 * rate / 2;
-    ASSERT_GT(loudest, tone_energy / 100) << "the tone is not heard at all";
-    for (std::size_t c = 0; c < energy.size(); ++c) {
-        if (std::find(t.loud.begin(), t.loud.end(), c) != t.loud.end()) {
-            EXPECT_GT(energy[c], loudest * 0.8) << "channel " << c << " is not as loud";
-        } else {
-            EXPECT_LT(energy[c], loudest * 1e-3) << "channel " << c << " is not silent";
-        }
-    }
+        path, tone_on_one_channel(SF_FORMAT_OGG | SF_FORMAT_VORBIS, t.channels, t.toned));
+    expect_heard_only_from(energy_by_channel(path, t.mix), t.loud, 1e-3);
 }
 
 // Vorbis puts the centre second and the front right third from 3 channels on; SDL's 5.1 and 7.1
@@ -398,6 +419,44 @@ INSTANTIATE_TEST_SUITE_P(
         SpeakerTone{"three_channel_centre_from_the_centre_of_5_1", 3, 1, {6, 48000}, {2}},
         SpeakerTone{"six_channel_front_right_from_the_front_right_of_5_1", 6, 2, {6, 48000}, {1}},
         SpeakerTone{"eight_channel_centre_from_the_centre_of_7_1", 8, 1, {8, 48000}, {2}}),
+    CaseName{});
+
+class WavSpeakers : public PlaybackQueueTest, public testing::WithParamInterface<SpeakerTone> {};
+
+// As with Ogg Vorbis, a tone on one channel sounds from the speaker that the channel mask or the
+// default order names, and only there: PCM comes through SDL's conversion exactly, so the mix's
+// silent channels are exactly 0.
+TEST_P(WavSpeakers, EachChannelSoundsFromTheSpeakerItsMaskOrTheDefaultOrderNames) {
+    const SpeakerTone& t = GetParam();
+    const std::string path = (dir / "music.wav").string();
+    const int format = t.speakers.empty() ? SF_FORMAT_WAV : SF_FORMAT_WAVEX;
+    test_support::write_file(
+        path, tone_on_one_channel(format | SF_FORMAT_PCM_16, t.channels, t.toned, t.speakers));
+    expect_heard_only_from(energy_by_channel(path, t.mix), t.loud, 0.0);
+}
+
+// SDL takes 3 channels as FL FR LFE, 4 as quad and 5 as FL FR LFE BL BR: by their count alone,
+// the centre of each file below would sound from another speaker.
+const std::vector<int> mask_0x37_5_0 = {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT,
+                                        SF_CHANNEL_MAP_CENTER, SF_CHANNEL_MAP_REAR_LEFT,
+                                        SF_CHANNEL_MAP_REAR_RIGHT};
+const std::vector<int> mask_0x0f_3_1 = {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT,
+                                        SF_CHANNEL_MAP_CENTER, SF_CHANNEL_MAP_LFE};
+const std::vector<int> mask_0x05_fl_fc = {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_CENTER};
+
+INSTANTIATE_TEST_SUITE_P(
+    , WavSpeakers,
+    testing::Values(
+        SpeakerTone{"plain_3_channels_centre_from_the_centre_of_5_1", 3, 2, {6, 48000}, {2}},
+        SpeakerTone{
+            "mask_0x37_5_0_centre_from_the_centre_of_5_1", 5, 2, {6, 48000}, {2}, mask_0x37_5_0},
+        SpeakerTone{
+            "mask_0x0f_3_1_centre_from_the_centre_of_5_1", 4, 2, {6, 48000}, {2}, mask_0x0f_3_1},
+        SpeakerTone{"mask_0x0f_3_1_lfe_from_the_lfe_of_5_1", 4, 3, {6, 48000}, {3}, mask_0x0f_3_1},
+        SpeakerTone{
+            "mask_0x05_centre_from_the_centre_of_5_1", 2, 1, {6, 48000}, {2}, mask_0x05_fl_fc},
+        SpeakerTone{
+            "mask_0x05_centre_from_both_stereo_fronts", 2, 1, {2, 48000}, {0, 1}, mask_0x05_fl_fc}),
     CaseName{});
 
 struct ChainedParts {

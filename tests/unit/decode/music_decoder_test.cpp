@@ -278,29 +278,46 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName{});
 
 // A WAV in a block codec whose last block is only part filled, with a tag chunk after its data
-// as tagging programs add. Its fact chunk says the frames written, as writers put it (libsndfile
-// itself writes its own rounded count for IMA ADPCM); libsndfile's count goes up to a whole
-// block, and for GSM 6.10 one block beyond the data, decoded from the tag's bytes at full scale.
+// as tagging programs add. libsndfile's count goes up to a whole block, and for GSM 6.10 one
+// block beyond the data, decoded from the tag's bytes at full scale. The fact chunk is taken
+// only where it trims the last whole block: writers get it wrong (libsndfile's own IMA ADPCM
+// writer gives a stereo file half its frames), leave it out or leave it 0.
+constexpr std::int64_t fact_as_written = -1;
+constexpr std::int64_t no_fact_chunk = -2;
+
 struct BlockCoded {
     const char* name;
     int subtype;
     int channels;
     int sample_rate;
     std::size_t frames;
+    std::int64_t fact;  // the frames that it states, or one of the two above
+    std::size_t plays;  // frames
 };
+
+// The file with its fact chunk as the case wants it.
+std::string with_fact(std::string bytes, std::int64_t fact) {
+    const std::size_t at = bytes.find("fact");
+    EXPECT_LT(at, bytes.find("data"));
+    // libsndfile's fact chunk holds the count alone.
+    EXPECT_EQ(bytes.substr(at + 4, 4), test_support::le32(4));
+    if (fact == no_fact_chunk) {
+        bytes.erase(at, 12);
+    } else if (fact != fact_as_written) {
+        bytes.replace(at + 8, 4, test_support::le32(static_cast<std::uint32_t>(fact)));
+    }
+    return bytes;
+}
 
 class WavInABlockCodec : public testing::TestWithParam<BlockCoded> {};
 
-TEST_P(WavInABlockCodec, EndsWhereItsFactChunkSays) {
+TEST_P(WavInABlockCodec, EndsAtItsLastWholeBlockOrWhereTheFactChunkTrimsThatBlock) {
     const BlockCoded& coded = GetParam();
     test_support::ScratchDirectory dir("audio");
     const std::string path = (dir / "music.ogg").string();
     write_sound(path, SF_FORMAT_WAV | coded.subtype, coded.channels, coded.sample_rate,
                 tones(coded.frames, coded.channels, coded.sample_rate));
-    std::string bytes = test_support::read_file(path);
-    const std::size_t fact = bytes.find("fact");
-    ASSERT_LT(fact, bytes.find("data"));
-    bytes.replace(fact + 8, 4, test_support::le32(static_cast<std::uint32_t>(coded.frames)));
+    std::string bytes = with_fact(test_support::read_file(path), coded.fact);
     bytes += test_support::riff_chunk(
         "LIST", "INFO" + test_support::riff_chunk("ISFT", "a tagging program"));
     bytes.replace(4, 4, test_support::le32(static_cast<std::uint32_t>(bytes.size() - 8)));
@@ -309,7 +326,7 @@ TEST_P(WavInABlockCodec, EndsWhereItsFactChunkSays) {
     auto music = open_music(path);
     ASSERT_TRUE(music.ok()) << music.failure().description;
     const auto decoded = read_all(music.value(), 777);
-    ASSERT_EQ(decoded.size(), coded.frames * static_cast<std::size_t>(coded.channels));
+    ASSERT_EQ(decoded.size(), coded.plays * static_cast<std::size_t>(coded.channels));
     // The last 320 frames, a GSM 6.10 block, play the tones at half of full scale: no burst.
     const std::size_t last_block = 320 * static_cast<std::size_t>(coded.channels);
     for (std::size_t i = decoded.size() - last_block; i < decoded.size(); ++i) {
@@ -318,12 +335,26 @@ TEST_P(WavInABlockCodec, EndsWhereItsFactChunkSays) {
     EXPECT_EQ(music.value().read(nullptr, 0), 0u);
 }
 
+// GSM 6.10 blocks hold 320 frames; IMA ADPCM stereo blocks at 44.1 kHz 2041, MS ADPCM's 2036.
 INSTANTIATE_TEST_SUITE_P(
     , WavInABlockCodec,
-    testing::Values(BlockCoded{"gsm_610_of_25_blocks_an_odd_number", SF_FORMAT_GSM610, 1, 8000,
-                               8000},
-                    BlockCoded{"ms_adpcm_stereo", SF_FORMAT_MS_ADPCM, 2, 44100, 22050},
-                    BlockCoded{"ima_adpcm_stereo", SF_FORMAT_IMA_ADPCM, 2, 44100, 22050}),
+    testing::Values(
+        BlockCoded{"gsm_610_of_25_blocks_an_odd_number", SF_FORMAT_GSM610, 1, 8000, 8000, 8000,
+                   8000},
+        BlockCoded{"ms_adpcm_stereo", SF_FORMAT_MS_ADPCM, 2, 44100, 22050, 22050, 22050},
+        BlockCoded{"ima_adpcm_stereo", SF_FORMAT_IMA_ADPCM, 2, 44100, 22050, 22050, 22050},
+        BlockCoded{"ima_adpcm_stereo_as_libsndfile_writes_it_with_a_fact_of_half_its_frames",
+                   SF_FORMAT_IMA_ADPCM, 2, 44100, 44100, fact_as_written, 22 * 2041},
+        BlockCoded{"ima_adpcm_stereo_a_fact_of_one_frame", SF_FORMAT_IMA_ADPCM, 2, 44100, 44100, 1,
+                   22 * 2041},
+        BlockCoded{"gsm_610_without_a_fact_chunk", SF_FORMAT_GSM610, 1, 8000, 8000, no_fact_chunk,
+                   8000},
+        BlockCoded{"gsm_610_a_fact_of_0", SF_FORMAT_GSM610, 1, 8000, 8000, 0, 8000},
+        BlockCoded{"gsm_610_a_fact_in_the_block_that_libsndfile_counts_beyond_its_data",
+                   SF_FORMAT_GSM610, 1, 8000, 8000, 8160, 8000},
+        BlockCoded{"gsm_610_a_fact_beyond_libsndfiles_count", SF_FORMAT_GSM610, 1, 8000, 8000, 8321,
+                   8000},
+        BlockCoded{"gsm_610_a_fact_of_100_frames", SF_FORMAT_GSM610, 1, 8000, 8000, 100, 8000}),
     CaseName{});
 
 // Ogg Vorbis files put one after the other (`cat a.ogg b.ogg`): a chained stream whose links
