@@ -5,11 +5,13 @@
 #      does not compile on every third frame (resident memory over the last 5,000 frames, live
 #      programs and shaders, pending GL error);
 #   2. a writer rewriting "effect1.frag" as fast as it can for 20 seconds while the demo runs;
-#   3. the leak check of one whole run (start-up, 100 frames, close) under valgrind's memcheck,
+#   3. 200 closes of the demo's window, each at a random moment from the window's showing to 4 s
+#      after it, each run of the demo beside a build-like load (closes ignored, the seed);
+#   4. the leak check of one whole run (start-up, 100 frames, close) under valgrind's memcheck,
 #      with tests/sanitizer/valgrind.supp;
-#   4. a steady tone on a 192 kHz sink beside a 48 kHz control for 20 seconds under load, each
+#   5. a steady tone on a 192 kHz sink beside a 48 kHz control for 20 seconds under load, each
 #      on a sound server of its own: the moments at which each sink ran dry;
-#   5. the fuzzers, 600 seconds per target, through scripts/run-fuzzers.sh (AddressSanitizer and
+#   6. the fuzzers, 600 seconds per target, through scripts/run-fuzzers.sh (AddressSanitizer and
 #      UndefinedBehaviorSanitizer, the formats' dictionary, a timeout so that hangs count, the
 #      seed corpus in tests/fuzz/corpus/).
 # A fuzzer's finding is kept in build-fuzz/findings/<target>/. One of fuzz_music_decoder joins
@@ -66,6 +68,8 @@ step reload-soak 'frames in|resident MiB' env ONDREL_RELIABILITY_SOAK_FRAMES=100
   "${services[@]}" "$tests" --gtest_filter='*ReloadSoak*'
 step effect-writer 'writes|last|frames while' env ONDREL_RELIABILITY_WRITER_SECONDS=20 \
   "${services[@]}" "$tests" --gtest_filter='EffectWriter.*'
+step close-soak 'close moments from seed|closes ignored|was ignored' \
+  env ONDREL_RELIABILITY_CLOSES=200 "${services[@]}" "$tests" --gtest_filter='CloseSoak.*'
 step leak-check 'frames after|ended with|definitely lost|ERROR SUMMARY' \
   "${services[@]}" "$build/tests/reliability/reliability_leak_check"
 step high-rate-sink 'under load|ran dry|inconclusive' \
