@@ -18,6 +18,7 @@
 #include "tests/e2e/expectations.h"
 #include "tests/e2e/support/demo_run.h"
 #include "tests/reliability/support/cpu_load.h"
+#include "tests/reliability/support/long_run_count.h"
 
 namespace reliability {
 namespace {
@@ -31,12 +32,6 @@ constexpr int latest_close_ms = 4000;
 // ignores stays ignored.
 constexpr auto end_after_close = 20s;
 
-int count_from_environment(const char* name, int fallback) {
-    const char* value = std::getenv(name);
-    const int count = value != nullptr ? std::atoi(value) : 0;
-    return count > 0 ? count : fallback;
-}
-
 unsigned close_seed() {
     const char* value = std::getenv("ONDREL_RELIABILITY_CLOSE_SEED");
     return value != nullptr ? static_cast<unsigned>(std::strtoul(value, nullptr, 10))
@@ -49,7 +44,7 @@ std::string last_line(std::string text) {
 }
 
 TEST(CloseSoak, EveryCloseAtARandomMomentUnderLoadEndsTheDemo) {
-    const int closes = count_from_environment("ONDREL_RELIABILITY_CLOSES", ci_closes);
+    const int closes = long_run_count("ONDREL_RELIABILITY_CLOSES", ci_closes);
     const unsigned seed = close_seed();
     std::cout << "close moments from seed " << seed << std::endl;
     std::mt19937 random(seed);

@@ -6,7 +6,6 @@
 // runs 20 s; CI a few).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <iostream>
 #include <thread>
 
@@ -14,6 +13,7 @@
 #include "tests/e2e/support/demo_run.h"
 #include "tests/e2e/support/effect_texts.h"
 #include "tests/reliability/support/file_opens.h"
+#include "tests/reliability/support/long_run_count.h"
 #include "tests/support/scratch_directory.h"
 
 namespace reliability {
@@ -23,14 +23,8 @@ using namespace std::chrono_literals;
 
 constexpr int ci_seconds = 3;
 
-int writer_seconds() {
-    const char* value = std::getenv("ONDREL_RELIABILITY_WRITER_SECONDS");
-    const int seconds = value != nullptr ? std::atoi(value) : 0;
-    return seconds > 0 ? seconds : ci_seconds;
-}
-
 TEST(EffectWriter, TheDemoSurvivesAFileRewrittenAsFastAsPossibleAndKeepsTheLastWholeText) {
-    const int seconds = writer_seconds();
+    const int seconds = long_run_count("ONDREL_RELIABILITY_WRITER_SECONDS", ci_seconds);
     e2e::DemoRun run({.files = {{"music.ogg", e2e::quiet_music()},
                                 {e2e::vertex_file, e2e::vertex_text()},
                                 {e2e::fragment_file, e2e::flat_fragment_text(e2e::colour_a)}}});

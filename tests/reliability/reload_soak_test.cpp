@@ -22,6 +22,7 @@
 #include "src/graphics_stages.h"
 #include "tests/e2e/support/effect_texts.h"
 #include "tests/reliability/support/live_gl_objects.h"
+#include "tests/reliability/support/long_run_count.h"
 #include "tests/reliability/support/process_memory.h"
 #include "tests/reliability/support/reliability_effects.h"
 #include "tests/support/case_name.h"
@@ -44,12 +45,6 @@ constexpr bool judge_memory = false;
 #else
 constexpr bool judge_memory = true;
 #endif
-
-int soak_frames() {
-    const char* value = std::getenv("ONDREL_RELIABILITY_SOAK_FRAMES");
-    const int frames = value != nullptr ? std::atoi(value) : 0;
-    return frames > 0 ? frames : ci_frames;
-}
 
 struct SoakCase {
     const char* name;
@@ -90,7 +85,7 @@ class ReloadSoak : public ::testing::TestWithParam<SoakCase> {};
 
 TEST_P(ReloadSoak, MemoryLevelsOffAndOneProgramIsLeftWithNoErrorPending) {
     const SoakCase& c = GetParam();
-    const int frames = soak_frames();
+    const int frames = long_run_count("ONDREL_RELIABILITY_SOAK_FRAMES", ci_frames);
     test_support::ScratchDirectory scratch("reload-soak");
     WorkingDirectory inside(scratch.path());
 
